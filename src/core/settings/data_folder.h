@@ -1,0 +1,56 @@
+#pragma once
+// The per-user data folder and the copy of the program's default list files into
+// it. The program folder's "config" is only read; the data folder's "Config" holds
+// the lists the program reads and writes.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings/options.h"
+#include "platform/environment.h"
+
+namespace tidyrex {
+
+// The build date of this program (9 April 2009 as days since 30 December 1899): the
+// stamp of the default list files last copied, kept in Config_Version.
+inline constexpr double kBuildDate = 39912.0;
+
+inline constexpr std::string_view kDataFolderName = "Pelmora Tidyrex";
+inline constexpr std::string_view kConfigFolderName = "Config";
+inline constexpr std::string_view kDisabledStartupFolderName = "Disabled_Startup";
+inline constexpr std::string_view kProgramConfigFolderName = "config";
+// Shown (not translated) when the default files could not all be copied.
+inline constexpr std::string_view kCopyCancelledMessage = "File copy process cancelled";
+
+// "<data home>/Pelmora Tidyrex".
+std::filesystem::path DataFolderOf(const platform::Environment& env);
+// "<data folder>/Config": the list files.
+std::filesystem::path ConfigFolderOf(const std::filesystem::path& dataFolder);
+// "<program folder>/config": the shipped default files.
+std::filesystem::path ProgramConfigFolderOf(const platform::Environment& env);
+
+struct DataFolderResult {
+    bool copied = false;       // the default files were copied (or an attempt was made)
+    bool copyFailed = false;   // some file was not copied: show kCopyCancelledMessage
+    std::size_t filesCopied = 0;
+    std::vector<std::string> errors;  // one line per file or folder that failed
+};
+
+// Start-up check: creates the data folder with "Config" and "Disabled_Startup" when
+// missing and then copies the default files; with all three present, copies only
+// when Config_Version is missing or differs from buildDate. After a copy (even a
+// failed one) Config_Version is set to buildDate. Files of the same name are
+// replaced one by one, each atomically; every other file is left alone.
+DataFolderResult DataFolderCheck(const std::filesystem::path& dataFolder, const std::filesystem::path& programConfig,
+                                 Options& options, double buildDate = kBuildDate);
+
+// The Default button: creates missing folders and copies the default files in any
+// case, then sets Config_Version to buildDate.
+DataFolderResult RestoreDefaultFiles(const std::filesystem::path& dataFolder,
+                                     const std::filesystem::path& programConfig, Options& options,
+                                     double buildDate = kBuildDate);
+
+}  // namespace tidyrex
