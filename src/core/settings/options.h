@@ -21,6 +21,9 @@ struct OptionInfo {
     std::string_view name;
     OptionKind kind;
     std::string_view defaultText;  // the default as shown to a user; "" where none
+    bool hasDefault = true;        // false: a missing value means something of its own
+    std::string_view note = {};    // how a missing value is read, where that needs saying
+    bool inProductKey = false;     // stored in the product key itself, not in Options
 };
 
 // The whole catalogue of the Options key plus the product key's ExeName, in table order.
@@ -37,6 +40,8 @@ ThreadPriority PriorityFromSetting(std::int32_t value);
 enum class RemovalKind { Recycle, Permanently, RemoveToFolder, SecureRemove };
 
 // Typed accessors of the Options key. Each opens the key, reads, and closes it.
+// Writers accept catalogue names only, each with its catalogue kind, so a value is
+// never stored with two kinds.
 class Options {
 public:
     // dataFolder is the per-user data folder (for the default log path).
@@ -50,6 +55,9 @@ public:
     // True when the value is stored.
     bool exists(std::string_view name) const;
     bool remove(std::string_view name);
+    // The default of a catalogue value as text (the real path for LogFileName);
+    // nullopt where a missing value has no default.
+    std::optional<std::string> defaultText(std::string_view name) const;
 
     // Edited in the Options dialog.
     std::optional<std::string> Language() const;  // no default: the language layer falls back
@@ -63,6 +71,7 @@ public:
     bool ShowROF() const;
     bool ShowZL() const;
     bool ShowLNK() const;  // false for the scan while missing
+    bool ShowLNKForDialog() const;  // the Options dialog shows true while missing
     bool Ignore_CDROM_Ref() const;
     bool Ignore_Removable_Ref() const;
     bool Ignore_Remote_Ref() const;
@@ -72,13 +81,18 @@ public:
     bool Permanently() const;
     bool RemoveToFolder() const;
     bool SecureRemove() const;
+    // The removal method: Recycle while Permanently is missing, else the first true
+    // of Permanently, Recycle, RemoveToFolder, SecureRemove; nullopt when none is.
+    std::optional<RemovalKind> CurrentRemovalKind() const;
     std::string RemoveFolder() const;
     bool LogToFile() const;
     std::optional<bool> LogToFileStored() const;  // the scan's log rules tell missing apart
     std::filesystem::path DefaultLogFileName() const;  // "sweeprx.log" in the data folder
     std::optional<std::string> LogFileName() const;
     std::int32_t LogMode() const;
+    bool LogOverwrites() const;  // every LogMode but 1 overwrites
     bool LogLimit_on() const;
+    bool LogLimit_onForScan() const;  // false while LogToFile is missing too
     std::int32_t LogLimitSize() const;
 
     // Written by the main window and its pages.
@@ -91,8 +105,24 @@ public:
     bool Default_Scan() const;
     bool MaskScan() const;
     std::optional<bool> CheckTemp() const;  // the start page and the scan read a missing value differently
+    bool CheckTempForStartPage() const;    // true while missing
+    bool CheckTempForScan() const;         // the scan skips the mode while missing
     bool FindEmpty() const;
     bool CheckCustom() const;
+    std::int32_t DriveColumn() const;
+    std::int32_t TypeColumn() const;
+    std::int32_t TotalSizeColumn() const;
+    std::int32_t FreeSpaceColumn() const;
+    std::optional<std::int32_t> DriveList() const;  // missing: the page's designed height
+    std::int32_t Simple_FileColumn() const;
+    std::int32_t Simple_DescriptionColumn() const;
+    std::int32_t Simple_SizeColumn() const;
+    bool UserSettingsMode() const;
+    bool FileGroupsMode() const;
+    bool MP3FilesMode() const;
+
+    // The product key's value: the full path of the program file.
+    std::optional<std::string> ExeName() const;
 
     // Typed writers used across the program (each writes one value with its kind).
     bool setBool(std::string_view name, bool value);
@@ -101,6 +131,10 @@ public:
     bool setDate(std::string_view name, double value);
 
 private:
+    bool flag(std::string_view name) const;          // stored value or catalogue default
+    std::int32_t number(std::string_view name) const;  // stored value or catalogue default
+    bool write(std::string_view name, OptionKind kind, const platform::RegValue& value);
+
     std::optional<bool> readBool(std::string_view name) const;
     std::optional<std::int32_t> readInteger(std::string_view name) const;
     std::optional<std::string> readString(std::string_view name) const;

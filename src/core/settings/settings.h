@@ -28,7 +28,8 @@ public:
     platform::RegRoot Root() const { return root_; }
 
     // Opens the key (closing the previous one), creating it and its parents when
-    // create is true; false when it does not exist or cannot be created.
+    // create is true; false when it does not exist or cannot be created. The path is
+    // taken from the root whether or not it starts with "\".
     bool OpenKey(std::string_view path, bool create);
     // Closes the open key and writes the store out. Harmless when none is open.
     void CloseKey();
@@ -52,14 +53,18 @@ public:
     bool WriteDateTime(std::string_view name, double value);
 
     bool DeleteValue(std::string_view name);
-    // Removes the key with all its sub-keys (relative to the current root).
+    // Removes the key with all its sub-keys (relative to the current root); closes the
+    // open key when it was removed with them.
     bool DeleteKey(std::string_view path);
 
     platform::Registry& registry() { return registry_; }
 
 private:
+    bool write(std::string_view name, const platform::RegValue& value);
+
     platform::Registry& registry_;
     platform::RegRoot root_ = platform::RegRoot::CurrentUser;
+    platform::RegRoot openRoot_ = platform::RegRoot::CurrentUser;  // root of the open key
     std::optional<std::string> open_;
 };
 
