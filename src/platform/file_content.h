@@ -1,0 +1,54 @@
+#pragma once
+// Reading file content for the duplicate finder: whole-file reads that checksum the
+// content in one pass, the tail of a file (ID3 tags), and byte comparison. A final
+// symbolic link is never followed.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace tidyrex::platform {
+
+// CRC-32 (IEEE 802.3) plus a 128-bit hash of the same bytes: two files of equal size
+// whose digests are equal are taken as equal in content.
+struct ContentDigest {
+    std::uint32_t crc32 = 0;
+    std::uint64_t strongLow = 0;
+    std::uint64_t strongHigh = 0;
+    bool operator==(const ContentDigest&) const = default;
+};
+
+enum class ReadStatus { Ok, Failed, Changed, InUse, Stopped };
+
+struct HashResult {
+    ReadStatus status = ReadStatus::Failed;
+    ContentDigest digest;
+};
+
+enum class CompareResult { Equal, Different, Failed };
+
+// One reader per thread: it owns its read buffers.
+class ContentReader {
+public:
+    virtual ~ContentReader() = default;
+
+    // Reads the whole regular file once and digests it. Changed when it is no longer a
+    // regular file of expectedSize (or its length changed while reading); InUse when
+    // testInUse is set and another process has the file open (then nothing is read);
+    // the strong hash is only computed when strong is true.
+    virtual HashResult hashFile(const std::filesystem::path& path, std::uint64_t expectedSize, bool strong,
+                                bool testInUse, std::stop_token stop) = 0;
+
+    // The last count bytes of a regular file at least count long, else nullopt.
+    virtual std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) = 0;
+
+    // Byte comparison of two regular files (no links followed).
+    virtual CompareResult compareFiles(const std::filesystem::path& a, const std::filesystem::path& b) = 0;
+};
+
+std::unique_ptr<ContentReader> MakeContentReader();
+
+}  // namespace tidyrex::platform
