@@ -1,0 +1,244 @@
+#include "core/cleanup/removal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "platform/trash.h"
+
+namespace tidyrex::cleanup {
+
+namespace fs = std::filesystem;
+
+std::optional<RemovalKind> RemovalMethod(const Options& options) { return options.CurrentRemovalKind(); }
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isIndexDat(const fs::path& p) { return lower(p.filename().string()) == "index.dat"; }
+
+fs::path normalised(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec).lexically_normal();
+    if (ec) a = p.lexically_normal();
+    std::string s = a.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// The path with its folders resolved (the last component stays: it may be a link).
+fs::path resolvedParent(const fs::path& p) {
+    std::error_code ec;
+    fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+    return ec ? p : parent / p.filename();
+}
+
+// Whether a equals b or holds it, comparing whole components.
+bool holds(const fs::path& a, const fs::path& b) {
+    auto ai = a.begin(), bi = b.begin();
+    for (; ai != a.end(); ++ai, ++bi) {
+        if (ai->empty()) continue;
+        if (bi == b.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> protectionOf(const fs::path& p, const RemovalRequest& req) {
+    if (p.empty() || p == p.root_path() || !p.has_filename()) return "a volume root is never removed";
+    auto self = platform::StatEntry(p);
+    auto parent = platform::StatEntry(p.parent_path());
+    if (self && parent && self->kind == platform::EntryKind::Folder && self->device != parent->device)
+        return "a volume root is never removed";
+    const fs::path real = resolvedParent(p);
+    auto guard = [&](const fs::path& q, const char* what) -> std::optional<std::string> {
+        if (q.empty()) return std::nullopt;
+        fs::path nq = normalised(q);
+        fs::path rq = resolvedParent(nq);
+        if (holds(p, nq) || holds(real, rq)) return std::string(what);
+        return std::nullopt;
+    };
+    for (const auto& q : req.protectedPaths)
+        if (auto why = guard(q, "protected: the home or data folder, or a folder holding it")) return why;
+    if (req.method == RemovalKind::RemoveToFolder && !req.holdingFolder.empty()) {
+        if (auto why = guard(req.holdingFolder, "the holding folder or a folder holding it")) return why;
+        fs::path h = normalised(req.holdingFolder);
+        if (holds(h, p) || holds(resolvedParent(h), real)) return "already in the holding folder";
+    }
+    return std::nullopt;
+}
+
+bool matches(const platform::EntryStatus& now, const ItemStamp& was) {
+    if (now.kind != was.kind) return false;
+    if (was.kind == platform::EntryKind::File && now.size != was.size) return false;
+    if (was.modifiedNs != 0 && now.modifiedNs != was.modifiedNs) return false;
+    if (was.inode != 0 && now.inode != was.inode) return false;
+    return true;
+}
+
+std::string describe(const std::vector<platform::OpFailure>& failures) {
+    std::string s;
+    size_t shown = 0;
+    for (const auto& f : failures) {
+        if (shown == 3) {
+            s += "; and " + std::to_string(failures.size() - shown) + " more";
+            break;
+        }
+        if (!s.empty()) s += "; ";
+        s += f.path.string() + ": " + f.reason;
+        ++shown;
+    }
+    return s.empty() ? "not removed" : s;
+}
+
+void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& rep, bool& reboot) {
+    const fs::path p = normalised(item.path);
+    rep.path = item.path;
+    auto st = platform::StatEntry(p);
+    if (!st) {
+        rep.result = PathResult::AlreadyGone;
+        return;
+    }
+    if (auto why = protectionOf(p, req)) {
+        rep.result = PathResult::Protected;
+        rep.reason = *why;
+        return;
+    }
+    if (item.expect && !matches(*st, *item.expect)) {
+        rep.result = PathResult::Changed;
+        rep.reason = "changed since it was found";
+        return;
+    }
+    if (platform::SupportsRemovalAtRestart() && isIndexDat(p)) {
+        // The system keeps these open; it deletes them itself at its next start.
+        platform::ScheduleRemovalAtRestart(p);
+        reboot = true;
+        rep.result = PathResult::ScheduledAtRestart;
+        return;
+    }
+    std::vector<platform::OpFailure> failures;
+    switch (req.method) {
+        case RemovalKind::Permanently:
+            if (platform::RemoveTree(p, failures)) rep.result = PathResult::Removed;
+            else rep.reason = describe(failures);
+            return;
+        case RemovalKind::SecureRemove:
+            if (platform::SecureRemoveTree(p, failures)) rep.result = PathResult::Removed;
+            else rep.reason = describe(failures);
+            return;
+        case RemovalKind::Recycle: {
+            auto t = platform::MoveToTrash(p, req.dataHome);
+            rep.movedTo = t.trashedAs;
+            rep.reason = t.detail;
+            switch (t.outcome) {
+                case platform::TrashOutcome::Trashed: rep.result = PathResult::Trashed; break;
+                case platform::TrashOutcome::NotFound: rep.result = PathResult::AlreadyGone; break;
+                case platform::TrashOutcome::NoTrashAvailable: rep.result = PathResult::NoTrashAvailable; break;
+                default: rep.result = PathResult::Failed; break;
+            }
+            return;
+        }
+        case RemovalKind::RemoveToFolder: {
+            if (req.holdingFolder.empty()) {
+                rep.reason = "no holding folder is set";
+                return;
+            }
+            fs::path folder = HoldingTarget(req.holdingFolder, p).parent_path();
+            std::string err;
+            if (!platform::CreateFolders(folder, &err)) {
+                rep.reason = "cannot create " + folder.string() + ": " + err;
+                return;
+            }
+            // An earlier item of the same place is kept: the newcomer gets a free name.
+            fs::path target = folder / p.filename();
+            for (int n = 2; platform::StatEntry(target) && n < 10000; ++n)
+                target = folder / (p.filename().string() + " (" + std::to_string(n) + ")");
+            if (platform::MoveEntry(p, target, &err)) {
+                rep.result = PathResult::MovedToFolder;
+                rep.movedTo = target;
+            } else {
+                rep.reason = err;
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool IsLocked(const fs::path& path) {
+    std::string s = path.string();
+    if (!s.empty() && s.back() == '/') return false;
+    if (platform::SupportsRemovalAtRestart() && isIndexDat(path)) return false;
+    return platform::IsFileInUse(path);
+}
+
+std::string_view PathResultName(PathResult r) {
+    switch (r) {
+        case PathResult::Removed: return "removed";
+        case PathResult::Trashed: return "trashed";
+        case PathResult::MovedToFolder: return "moved";
+        case PathResult::ScheduledAtRestart: return "scheduled";
+        case PathResult::AlreadyGone: return "gone";
+        case PathResult::Changed: return "changed";
+        case PathResult::Protected: return "protected";
+        case PathResult::InUse: return "in-use";
+        case PathResult::NoTrashAvailable: return "no-trash";
+        case PathResult::Failed: return "failed";
+    }
+    return "failed";
+}
+
+std::size_t RemovalReport::notRemovedCount() const {
+    return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [](const PathReport& p) {
+        switch (p.result) {
+            case PathResult::Removed:
+            case PathResult::Trashed:
+            case PathResult::MovedToFolder:
+            case PathResult::AlreadyGone: return false;
+            default: return true;
+        }
+    }));
+}
+
+fs::path HoldingTarget(const fs::path& holdingFolder, const fs::path& item) {
+    fs::path p = normalised(item);
+    std::string rel = p.relative_path().string();  // "/tmp/x/file" -> "tmp/x/file"; "C:\x" -> "x"
+    fs::path out = holdingFolder;
+    if (p.has_root_name()) {
+        std::string drive = p.root_name().string();
+        drive.erase(std::remove(drive.begin(), drive.end(), ':'), drive.end());
+        out /= drive;
+    }
+    return out / rel;
+}
+
+RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop, const RemovalProgress& progress) {
+    RemovalReport report;
+    const std::size_t total = request.items.size();
+    report.paths.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const auto& item = request.items[i];
+        if (progress) progress(i, total, item.path.filename().string());
+        PathReport rep;
+        try {
+            removeOne(item, request, rep, report.rebootNeeded);
+        } catch (const std::exception& e) {
+            rep.result = PathResult::Failed;
+            rep.reason = e.what();
+        }
+        report.paths.push_back(std::move(rep));
+        if (stop.stop_requested()) {
+            report.stopped = true;
+            break;
+        }
+    }
+    if (progress) progress(report.paths.size(), total, {});
+    return report;
+}
+
+}  // namespace tidyrex::cleanup

@@ -1,0 +1,99 @@
+#pragma once
+// The removal core shared by the disk cleanup and the duplicate finder: each path is
+// deleted, trashed, moved to the holding folder or overwritten and deleted, and the
+// caller learns per path what happened. Nothing is shown to the user from here.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings/options.h"
+#include "platform/file_ops.h"
+
+namespace tidyrex::cleanup {
+
+// The method of the Options: Recycle while `Permanently` is missing, else the first
+// true of Permanently, Recycle, RemoveToFolder, SecureRemove; nullopt when none is
+// (then nothing is removed).
+std::optional<RemovalKind> RemovalMethod(const Options& options);
+
+// The in-use test of the scan and the removal. On Linux a file named "index.dat" gets
+// no special treatment (no program keeps such a file open there), so the lease test
+// applies to it like to any file; where the system can delete at restart, such files
+// count as not in use because the removal schedules them instead.
+bool IsLocked(const std::filesystem::path& path);
+
+// What the item looked like when it was found; an item that no longer matches is
+// skipped (reported as Changed) rather than removed.
+struct ItemStamp {
+    platform::EntryKind kind = platform::EntryKind::File;
+    std::uint64_t size = 0;        // compared for files only
+    std::int64_t modifiedNs = 0;   // compared when non-zero
+    std::uint64_t inode = 0;       // compared when non-zero
+};
+
+struct RemovalItem {
+    std::filesystem::path path;  // full path; a folder without a trailing separator
+    std::optional<ItemStamp> expect;
+};
+
+struct RemovalRequest {
+    std::vector<RemovalItem> items;
+    RemovalKind method = RemovalKind::Recycle;
+    std::filesystem::path holdingFolder;  // for RemoveToFolder
+    std::filesystem::path dataHome;       // $XDG_DATA_HOME: the home trash lives below it
+    // Never removed, nor anything that holds them: the data folder, the home folder.
+    // Volume roots are always refused.
+    std::vector<std::filesystem::path> protectedPaths;
+};
+
+enum class PathResult {
+    Removed,             // deleted (or overwritten and deleted)
+    Trashed,             // in the desktop's trash
+    MovedToFolder,       // in the holding folder
+    ScheduledAtRestart,  // left for the system to delete at its next start
+    AlreadyGone,         // did not exist any more
+    Changed,             // differs from what was found; left alone
+    Protected,           // a volume root, the home or data folder or one holding them
+    InUse,               // open in another program; left alone
+    NoTrashAvailable,    // no usable trash for it; left alone, never deleted instead
+    Failed,              // left in place or partly removed; see reason
+};
+
+// "removed", "trashed", ... (for logs and the command line).
+std::string_view PathResultName(PathResult result);
+
+struct PathReport {
+    std::filesystem::path path;
+    PathResult result = PathResult::Failed;
+    std::string reason;          // why it was not removed, with the entries left behind
+    std::filesystem::path movedTo;  // trash or holding folder location
+};
+
+struct RemovalReport {
+    bool stopped = false;        // the stop token ended the run; later paths untouched
+    bool rebootNeeded = false;   // at least one path was scheduled for the next start
+    std::vector<PathReport> paths;  // one per path handled, in order
+    // The paths that still exist (not removed), for the closing message.
+    std::size_t notRemovedCount() const;
+};
+
+// done counts the paths handled; current is the last component of the path at hand.
+using RemovalProgress = std::function<void(std::size_t done, std::size_t total, std::string_view current)>;
+
+// Removes each path with the method, in order. Checks the stop token after each path
+// (the path at hand is finished). Never throws; every outcome is in the report.
+RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop = {},
+                          const RemovalProgress& progress = {});
+
+// The holding-folder place of an item: holding folder + the item's folder path without
+// its leading "/" (on Windows: without the ":" after the drive letter).
+std::filesystem::path HoldingTarget(const std::filesystem::path& holdingFolder, const std::filesystem::path& item);
+
+}  // namespace tidyrex::cleanup

@@ -1,0 +1,177 @@
+// getdents64 straight into one name buffer: the scan lists every folder of a drive,
+// so the listing avoids readdir's per-entry copies and asks for no status it does
+// not need (the kind comes from d_type where the file system supplies it).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/folder_reader.h"
+
+namespace tidyrex::platform {
+
+namespace {
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+EntryKind kindOf(unsigned char type) {
+    switch (type) {
+        case DT_REG: return EntryKind::File;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK: return EntryKind::Symlink;
+        default: return EntryKind::Other;
+    }
+}
+
+EntryKind kindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Symlink;
+    return EntryKind::Other;
+}
+
+std::int64_t toNs(const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+FolderReader::~FolderReader() { close(); }
+
+void FolderReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool FolderReader::read(const std::string& path) {
+    close();
+    entries_.clear();
+    names_.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    return load(fd);
+}
+
+bool FolderReader::readChild(const FolderReader& parent, size_t index) {
+    close();
+    entries_.clear();
+    names_.clear();
+    if (parent.fd_ < 0) return false;
+    std::string name(parent.name(index));
+    int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    return load(fd);
+}
+
+bool FolderReader::load(int fd) {
+    fd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        close();
+        return false;
+    }
+    device_ = st.st_dev;
+    alignas(8) char buf[32768];
+    bool needTypes = false;
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            entries_.clear();
+            names_.clear();
+            return false;
+        }
+        if (n == 0) break;
+        for (long pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
+            pos += d->d_reclen;
+            const char* nm = d->d_name;
+            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
+            size_t len = std::strlen(nm);
+            entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(len),
+                                kindOf(d->d_type)});
+            if (d->d_type == DT_UNKNOWN) needTypes = true;
+            names_.append(nm, len);
+            names_.push_back('\0');
+        }
+    }
+    if (needTypes) {
+        // Some file systems leave d_type empty; ask for those entries only.
+        for (auto& e : entries_) {
+            if (e.kind != EntryKind::Other) continue;
+            struct stat es {};
+            if (::fstatat(fd_, names_.data() + e.offset, &es, AT_SYMLINK_NOFOLLOW) == 0) e.kind = kindOfMode(es.st_mode);
+        }
+    }
+    return true;
+}
+
+std::optional<EntryStatus> FolderReader::status(size_t i) const {
+    if (fd_ < 0) return std::nullopt;
+    struct statx sx {};
+    if (::statx(fd_, names_.data() + entries_[i].offset, AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME | STATX_INO |
+                    STATX_UID | STATX_GID,
+                &sx) != 0)
+        return std::nullopt;
+    EntryStatus s;
+    s.kind = kindOfMode(sx.stx_mode);
+    s.size = s.kind == EntryKind::Folder ? 0 : sx.stx_size;
+    s.modifiedNs = toNs(sx.stx_mtime);
+    s.createdNs = (sx.stx_mask & STATX_BTIME) ? toNs(sx.stx_btime) : toNs(sx.stx_ctime);
+    s.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    s.inode = sx.stx_ino;
+    uid_t uid = ::geteuid();
+    if (uid == 0) s.readOnly = false;
+    else if (sx.stx_uid == uid) s.readOnly = !(sx.stx_mode & S_IWUSR);
+    else if (sx.stx_gid == ::getegid()) s.readOnly = !(sx.stx_mode & S_IWGRP);
+    else s.readOnly = !(sx.stx_mode & S_IWOTH);
+    return s;
+}
+
+bool FolderReader::isEmptyFolder(size_t i) const {
+    if (fd_ < 0) return false;
+    int fd = ::openat(fd_, names_.data() + entries_[i].offset, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char buf[1024];
+    bool empty = true;
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            empty = false;
+            break;
+        }
+        if (n == 0) break;
+        for (long pos = 0; pos < n && empty;) {
+            auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
+            pos += d->d_reclen;
+            const char* nm = d->d_name;
+            if (!(nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0)))) empty = false;
+        }
+        if (!empty) break;
+    }
+    ::close(fd);
+    return empty;
+}
+
+bool FolderReader::isMountPoint(size_t i) const {
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstatat(fd_, names_.data() + entries_[i].offset, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return static_cast<std::uint64_t>(st.st_dev) != device_;
+}
+
+}  // namespace tidyrex::platform

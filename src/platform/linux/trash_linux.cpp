@@ -1,0 +1,296 @@
+// The freedesktop.org Trash specification 1.0: the info file is created first
+// (O_EXCL), then the item is renamed into files/; nothing is ever copied between
+// file systems and nothing is deleted when trashing fails.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/trash.h"
+
+namespace tidyrex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool makeFolder(const fs::path& p, mode_t mode) {
+    if (::mkdir(p.c_str(), mode) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// files/ and info/ of a trash folder, created when missing.
+bool prepareTrash(const fs::path& trash) {
+    return makeFolder(trash, 0700) && makeFolder(trash / "files", 0700) && makeFolder(trash / "info", 0700);
+}
+
+// Disk usage of a tree in bytes (du -B1), never following links or leaving the device.
+std::uint64_t diskUsage(int dirfd, const char* name, dev_t device) {
+    struct stat st {};
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    std::uint64_t total = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode) || st.st_dev != device) return total;
+    int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return total;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return total;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    for (const auto& n : names) total += diskUsage(::dirfd(d), n.c_str(), device);
+    ::closedir(d);
+    return total;
+}
+
+std::string deletionDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    return buf;
+}
+
+bool writeAll(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The mount point holding path: the highest ancestor on the same device.
+fs::path topDirectory(const fs::path& path, dev_t device) {
+    fs::path top = path;
+    for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || st.st_dev != device) break;
+        top = p;
+        if (p == p.parent_path()) break;
+    }
+    return top;
+}
+
+// Fully percent-encoded: a name in directorysizes may hold no "/".
+std::string EncodeName(const std::string& name) {
+    std::string out = TrashPercentEncode(name);
+    std::string fixed;
+    for (char c : out) fixed += c == '/' ? std::string("%2F") : std::string(1, c);
+    return fixed;
+}
+
+// Adds a line for a trashed folder to $trash/directorysizes, replacing the file whole.
+void recordDirectorySize(const fs::path& trash, const std::string& name, std::uint64_t size,
+                         const fs::path& infoFile) {
+    struct stat st {};
+    long long mtime = ::stat(infoFile.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+    fs::path file = trash / "directorysizes";
+    std::string text = ReadFileBytes(file).value_or("");
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += std::to_string(size) + " " + std::to_string(mtime) + " " + EncodeName(name);
+    text += "\n";
+    WriteFileAtomic(file, text);
+}
+
+}  // namespace
+
+std::string TrashPercentEncode(std::string_view bytes) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if (isUnreserved(c) || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string TrashPercentDecode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int h = hexValue(text[i + 1]), l = hexValue(text[i + 2]);
+            if (h >= 0 && l >= 0) {
+                out += static_cast<char>(h * 16 + l);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+fs::path VolumeTrashFolder(const fs::path& topdir, std::uint32_t uid, std::string* detail) {
+    const std::string id = std::to_string(uid);
+    fs::path shared = topdir / ".Trash";
+    struct stat st {};
+    if (::lstat(shared.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+            fs::path mine = shared / id;
+            struct stat ms {};
+            bool ok = ::lstat(mine.c_str(), &ms) == 0 ? (S_ISDIR(ms.st_mode) && ms.st_uid == uid)
+                                                      : makeFolder(mine, 0700);
+            if (ok && prepareTrash(mine)) return mine;
+        } else if (detail) {
+            // A .Trash that fails the checks must not be used; the administrator should know.
+            *detail = shared.string() + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " lacks the sticky bit") +
+                      " and was not used; ";
+        }
+    }
+    fs::path own = topdir / (".Trash-" + id);
+    struct stat os {};
+    if (::lstat(own.c_str(), &os) == 0) {
+        if (!S_ISDIR(os.st_mode) || os.st_uid != uid) {
+            if (detail) *detail += own.string() + " is not a folder of this user";
+            return {};
+        }
+    } else if (!makeFolder(own, 0700)) {
+        if (detail) *detail += "cannot create " + own.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!prepareTrash(own)) {
+        if (detail) *detail += "cannot prepare " + own.string();
+        return {};
+    }
+    return own;
+}
+
+TrashResult MoveToTrash(const fs::path& item, const fs::path& dataHome) {
+    TrashResult r;
+    struct stat st {};
+    if (::lstat(item.c_str(), &st) != 0) {
+        r.outcome = errno == ENOENT ? TrashOutcome::NotFound : TrashOutcome::Failed;
+        r.detail = std::strerror(errno);
+        return r;
+    }
+    // The last component stays as it is (it may be a link); the folder above is resolved.
+    fs::path name = item.filename();
+    if (name.empty()) name = item.parent_path().filename();
+    std::error_code ec;
+    fs::path parent = fs::canonical(fs::absolute(item).parent_path(), ec);
+    if (ec || name.empty() || name == "." || name == "..") {
+        r.detail = "not a path that can be trashed";
+        return r;
+    }
+    fs::path full = parent / name;
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+        r.outcome = TrashOutcome::PermissionDenied;
+        r.detail = "the folder " + parent.string() + " may not be changed";
+        return r;
+    }
+
+    // The home trash serves its own file system; other volumes get their own trash.
+    fs::path home = fs::absolute(dataHome);
+    fs::path probe = home;
+    struct stat hs {};
+    while (::stat(probe.c_str(), &hs) != 0 && probe.has_parent_path() && probe != probe.parent_path())
+        probe = probe.parent_path();
+    std::string pathValue;
+    if (hs.st_dev == st.st_dev) {
+        if (!fs::is_directory(home)) fs::create_directories(home, ec);
+        r.trashFolder = home / "Trash";
+        if (!prepareTrash(r.trashFolder)) {
+            r.outcome = TrashOutcome::NoTrashAvailable;
+            r.detail = "cannot create " + r.trashFolder.string();
+            return r;
+        }
+        pathValue = full.string();
+    } else {
+        fs::path top = topDirectory(full, st.st_dev);
+        std::string why;
+        r.trashFolder = VolumeTrashFolder(top, static_cast<std::uint32_t>(::getuid()), &why);
+        if (r.trashFolder.empty()) {
+            r.outcome = TrashOutcome::NoTrashAvailable;
+            r.detail = why.empty() ? "no trash on " + top.string() : why;
+            return r;
+        }
+        pathValue = full.lexically_relative(top).string();
+    }
+
+    std::string base = name.string();
+    if (base.size() > 200) base.resize(200);  // room for ".N" and ".trashinfo" within NAME_MAX
+    const std::string info = "[Trash Info]\nPath=" + TrashPercentEncode(pathValue) +
+                             "\nDeletionDate=" + deletionDate() + "\n";
+    const std::uint64_t dirSize = S_ISDIR(st.st_mode) ? diskUsage(AT_FDCWD, full.c_str(), st.st_dev) : 0;
+    for (int n = 1; n < 10000; ++n) {
+        std::string candidate = n == 1 ? base : base + "." + std::to_string(n);
+        fs::path infoFile = r.trashFolder / "info" / (candidate + ".trashinfo");
+        fs::path target = r.trashFolder / "files" / candidate;
+        int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            r.outcome = TrashOutcome::NoTrashAvailable;
+            r.detail = "cannot write " + infoFile.string() + ": " + std::strerror(errno);
+            return r;
+        }
+        bool written = writeAll(fd, info) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!written) {
+            ::unlink(infoFile.c_str());
+            r.outcome = TrashOutcome::NoTrashAvailable;
+            r.detail = "cannot write " + infoFile.string();
+            return r;
+        }
+        if (::renameat2(AT_FDCWD, full.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            int err = errno;
+            ::unlink(infoFile.c_str());
+            if (err == EEXIST) continue;  // an orphan in files/ holds the name
+            r.detail = std::strerror(err);
+            if (err == EXDEV) {
+                r.outcome = TrashOutcome::NoTrashAvailable;
+                r.detail = "the trash is on another file system";
+            } else if (err == EACCES || err == EPERM || err == EROFS) {
+                r.outcome = TrashOutcome::PermissionDenied;
+            } else if (err == ENOENT) {
+                r.outcome = TrashOutcome::NotFound;
+            } else {
+                r.outcome = TrashOutcome::Failed;
+            }
+            return r;
+        }
+        r.outcome = TrashOutcome::Trashed;
+        r.trashedAs = target;
+        r.infoFile = infoFile;
+        if (S_ISDIR(st.st_mode)) recordDirectorySize(r.trashFolder, candidate, dirSize, infoFile);
+        return r;
+    }
+    r.detail = "no free name in the trash";
+    return r;
+}
+
+}  // namespace tidyrex::platform
