@@ -1,0 +1,192 @@
+#include "core/startup/desktop_entry.h"
+
+#include "core/text/encoding.h"
+
+namespace tidyrex::startup {
+
+namespace {
+
+constexpr std::string_view kMainGroup = "[Desktop Entry]";
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool isGroupLine(std::string_view line) { return !line.empty() && line.front() == '['; }
+
+// The key of a "Key=Value" line, or empty when the line is not one.
+std::string_view keyOf(std::string_view line) {
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) return {};
+    return trim(line.substr(0, eq));
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopEntry::get(std::string_view key) const {
+    auto it = keys.find(std::string(key));
+    if (it == keys.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> DesktopEntry::flag(std::string_view key) const {
+    auto v = get(key);
+    if (!v) return std::nullopt;
+    if (*v == "true" || *v == "1") return true;
+    if (*v == "false" || *v == "0") return false;
+    return std::nullopt;
+}
+
+DesktopEntry ParseDesktopEntry(std::string_view bytes) {
+    DesktopEntry entry;
+    std::string text = DecodeAnsi(bytes);
+    bool inMain = false;
+    for (const std::string& raw : SplitLines(text)) {
+        std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        if (isGroupLine(line)) {
+            // Only the first [Desktop Entry] group counts.
+            inMain = line == kMainGroup && !entry.hasMainGroup;
+            if (inMain) entry.hasMainGroup = true;
+            continue;
+        }
+        if (!inMain) continue;
+        std::string_view key = keyOf(line);
+        // Localised keys (Name[de]) are not needed; a key must be plain.
+        if (key.empty() || key.find('[') != std::string_view::npos) continue;
+        std::string_view value = trim(line.substr(line.find('=') + 1));
+        entry.keys.emplace(std::string(key), UnescapeDesktopString(value));
+    }
+    return entry;
+}
+
+std::string UnescapeDesktopString(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c != '\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        char n = value[++i];
+        switch (n) {
+            case 's': out += ' '; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            default:  // not a string escape: left for the Exec quoting to read
+                out += '\\';
+                out += n;
+        }
+    }
+    return out;
+}
+
+std::string EscapeDesktopString(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case ' ': out += i == 0 ? "\\s" : " "; break;  // a leading blank would be trimmed
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
+    std::vector<std::string> args;
+    std::string cur;
+    bool inArg = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArg) args.push_back(std::move(cur));
+            cur.clear();
+            inArg = false;
+            continue;
+        }
+        inArg = true;
+        if (c != '"') {
+            cur += c;
+            continue;
+        }
+        bool closed = false;
+        for (++i; i < exec.size(); ++i) {
+            char q = exec[i];
+            if (q == '"') {
+                closed = true;
+                break;
+            }
+            if (q == '\\' && i + 1 < exec.size()) {
+                char n = exec[i + 1];
+                if (n == '"' || n == '`' || n == '$' || n == '\\') {
+                    cur += n;
+                    ++i;
+                    continue;
+                }
+            }
+            cur += q;
+        }
+        if (!closed) return std::nullopt;
+    }
+    if (inArg) args.push_back(std::move(cur));
+    return args;
+}
+
+std::string ExecFromCommand(std::string_view command) {
+    std::string doubled;
+    for (char c : command) {
+        doubled += c;
+        if (c == '%') doubled += '%';
+    }
+    return EscapeDesktopString(doubled);
+}
+
+std::string LauncherProgram(const DesktopEntry& entry) {
+    if (auto t = entry.get("TryExec"); t && !t->empty()) return *t;
+    auto exec = entry.get("Exec");
+    if (!exec) return {};
+    auto args = SplitExec(*exec);
+    if (!args || args->empty()) return {};
+    return args->front();
+}
+
+bool IsSwitchedOff(const DesktopEntry& entry) {
+    return entry.flag("Hidden").value_or(false) || entry.flag("X-GNOME-Autostart-enabled") == false;
+}
+
+std::string WithHiddenOverride(std::string_view bytes) {
+    std::string text(bytes);
+    std::vector<std::string> lines = SplitLines(text);
+    std::string out;
+    bool seenMain = false, inMain = false, inserted = false;
+    for (const std::string& raw : lines) {
+        std::string_view line = trim(raw);
+        if (isGroupLine(line)) {
+            inMain = line == kMainGroup && !seenMain;
+            if (inMain) {
+                seenMain = true;
+                out += raw + "\nHidden=true\nX-GNOME-Autostart-enabled=false\n";
+                inserted = true;
+                continue;
+            }
+        } else if (inMain) {
+            std::string_view key = keyOf(line);
+            if (key == "Hidden" || key == "X-GNOME-Autostart-enabled") continue;
+        }
+        out += raw + "\n";
+    }
+    if (!inserted) out = "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n" + out;
+    return out;
+}
+
+}  // namespace tidyrex::startup

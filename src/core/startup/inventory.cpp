@@ -1,0 +1,204 @@
+#include "core/startup/inventory.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "core/startup/desktop_entry.h"
+
+namespace tidyrex::startup {
+
+namespace fs = std::filesystem;
+using platform::RegRoot;
+using platform::RegType;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool hasSuffix(const std::string& name, const std::string& suffix) {
+    return name.size() > suffix.size() && lower(name.substr(name.size() - suffix.size())) == lower(suffix);
+}
+
+std::optional<std::string> readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return std::move(s).str();
+}
+
+std::string readString(const StartupConfig& c, const std::string& key, std::string_view name) {
+    auto v = c.registry->readValue(RegRoot::CurrentUser, key, name);
+    if (!v || v->type != RegType::String) return {};
+    return v->text;
+}
+
+std::string lastComponent(const std::string& key) {
+    auto pos = key.find_last_of('\\');
+    return pos == std::string::npos ? key : key.substr(pos + 1);
+}
+
+std::string resolveInPath(const std::string& program, const std::string& searchPath) {
+    if (program.empty() || program.find('/') != std::string::npos || searchPath.empty()) return program;
+    std::string_view rest = searchPath;
+    while (true) {
+        auto colon = rest.find(':');
+        std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty()) {
+            fs::path candidate = fs::path(std::string(dir)) / program;
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec)) return candidate.string();
+        }
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return program;
+}
+
+// Sorted entries of a folder; an unreadable folder gives none.
+std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
+    std::vector<fs::directory_entry> out;
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return out;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        out.push_back(*it);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    return out;
+}
+
+bool isSwitchedOffFile(const fs::path& p) {
+    auto bytes = readBytes(p);
+    return bytes && IsSwitchedOff(ParseDesktopEntry(*bytes));
+}
+
+// Store records that keep a common launcher off through a user copy.
+std::set<fs::path> overrideFiles(const StartupConfig& c) {
+    std::set<fs::path> out;
+    for (const auto& name : c.registry->subKeys(RegRoot::CurrentUser, DisabledStoreKey())) {
+        auto rec = ReadDisabledRecord(c, name);
+        if (rec && !rec->overrideFile.empty()) out.insert(fs::path(rec->overrideFile).lexically_normal());
+    }
+    return out;
+}
+
+void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFolders, const std::set<fs::path>& skip,
+                const std::set<std::string>& shadowed, std::vector<StartupEntry>& rows) {
+    for (const auto& e : listFolder(folder)) {
+        std::error_code ec;
+        fs::file_status st = e.symlink_status(ec);
+        if (ec) continue;
+        std::string name = e.path().filename().string();
+        if (fs::is_directory(st)) {
+            if (withSubFolders) readFolder(c, e.path(), true, skip, shadowed, rows);
+            continue;
+        }
+        if (!hasSuffix(name, c.launcherSuffix)) continue;
+        if (fs::is_directory(e.path(), ec)) continue;  // a link to a folder is no launcher
+        if (skip.count(e.path().lexically_normal()) || shadowed.count(name)) continue;
+        StartupEntry row;
+        row.Name = name;
+        row.Type = EntryType::Link;
+        row.File = ShortcutTarget(c, e.path());
+        row.Location = FolderDisplay(folder);
+        if (c.desktopRules && isSwitchedOffFile(e.path())) {
+            row.Status = EntryStatus::Disabled;
+            row.switchedOffInPlace = true;
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+}  // namespace
+
+std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher) {
+    auto bytes = readBytes(launcher);
+    if (!bytes) return {};
+    return resolveInPath(LauncherProgram(ParseDesktopEntry(*bytes)), config.searchPath);
+}
+
+void ReadRunKey(const StartupConfig& config, const StartupLocation& location, std::vector<StartupEntry>& rows) {
+    auto& reg = *config.registry;
+    if (!reg.keyExists(location.root, location.keyPath)) return;
+    for (const auto& name : reg.valueNames(location.root, location.keyPath)) {
+        if (name.empty()) continue;
+        auto v = reg.readValue(location.root, location.keyPath, name);
+        // The system starts only text values; others are not listed.
+        if (!v || v->type != RegType::String) continue;
+        rows.push_back({name, EntryStatus::Active, EntryType::Registry, v->text, location.displayName, false});
+    }
+}
+
+void ReadStartupFolder(const StartupConfig& config, const fs::path& folder, bool withSubFolders,
+                       std::vector<StartupEntry>& rows) {
+    readFolder(config, folder, withSubFolders, {}, {}, rows);
+}
+
+std::optional<DisabledRecord> ReadDisabledRecord(const StartupConfig& config, const std::string& recordName) {
+    std::string key = DisabledStoreKey() + "\\" + recordName;
+    if (!config.registry->keyExists(RegRoot::CurrentUser, key)) return std::nullopt;
+    DisabledRecord r;
+    r.recordName = recordName;
+    r.Path = readString(config, key, "Path");
+    r.Key = readString(config, key, "Key");
+    r.RootKey = readString(config, key, "RootKey");
+    r.Type = readString(config, key, "Type");
+    r.originalName = readString(config, key, "Name");
+    if (r.originalName.empty()) r.originalName = recordName;
+    r.overrideFile = readString(config, key, "Override");
+    return r;
+}
+
+void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>& rows) {
+    if (!config.registry->keyExists(RegRoot::CurrentUser, DisabledStoreKey())) return;
+    for (const auto& name : config.registry->subKeys(RegRoot::CurrentUser, DisabledStoreKey())) {
+        auto rec = ReadDisabledRecord(config, name);
+        if (!rec) continue;
+        StartupEntry row;
+        row.Name = name;
+        row.Status = EntryStatus::Disabled;
+        if (rec->Type == "Reg") {
+            row.Type = EntryType::Registry;
+            row.File = rec->Path;
+            row.Location = rec->RootKey + "\\..\\" + lastComponent(rec->Key);
+        } else {
+            row.Type = EntryType::Link;
+            // A common launcher kept off by a user copy still lives in its own folder.
+            fs::path launcher = rec->overrideFile.empty() ? config.storeFolder / name
+                                                          : fs::path(rec->RootKey) / rec->originalName;
+            row.File = ShortcutTarget(config, launcher);
+            row.Location = rec->RootKey;
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+std::vector<StartupEntry> LoadStartupEntries(const StartupConfig& config) {
+    std::vector<StartupEntry> rows;
+    for (const auto& l : config.runLocations) ReadRunKey(config, l, rows);
+    std::set<fs::path> skip;
+    std::set<std::string> shadowed;
+    if (config.desktopRules) {
+        skip = overrideFiles(config);
+        // A user launcher hides the common one of the same file name.
+        if (!config.userFolder.empty())
+            for (const auto& e : listFolder(config.userFolder)) shadowed.insert(e.path().filename().string());
+    }
+    if (!config.userFolder.empty()) readFolder(config, config.userFolder, true, skip, {}, rows);
+    if (!config.commonFolder.empty() && config.commonFolder != config.userFolder)
+        readFolder(config, config.commonFolder, false, {}, shadowed, rows);
+    ReadDisabledEntries(config, rows);
+    return rows;
+}
+
+}  // namespace tidyrex::startup

@@ -1,0 +1,81 @@
+#include "core/startup/startup_entry.h"
+
+#include "core/settings/settings.h"
+
+namespace tidyrex::startup {
+
+namespace fs = std::filesystem;
+using platform::RegRoot;
+
+const std::vector<StartupLocation>& RunLocations() {
+    static const std::vector<StartupLocation> locations = {
+        {"HKEY_CURRENT_USER\\..\\Run", RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+        {"HKEY_CURRENT_USER\\..\\RunOnce", RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+        {"HKEY_LOCAL_MACHINE\\..\\Run", RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+        {"HKEY_LOCAL_MACHINE\\..\\RunOnce", RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+        {"HKEY_LOCAL_MACHINE\\..\\RunServices", RegRoot::LocalMachine,
+         "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices"},
+        {"HKEY_LOCAL_MACHINE\\..\\RunServicesOnce", RegRoot::LocalMachine,
+         "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce"},
+    };
+    return locations;
+}
+
+std::string StartupConfig::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
+    if (text) return text(section, key, fallback);
+    return std::string(fallback);
+}
+
+StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Registry& registry,
+                                 const fs::path& dataFolder) {
+    StartupConfig c;
+    c.registry = &registry;
+    c.userFolder = env.configHome() / "autostart";
+    // The first absolute entry of XDG_CONFIG_DIRS; the XDG default when there is none.
+    fs::path common = "/etc/xdg";
+    if (auto dirs = env.variable("XDG_CONFIG_DIRS")) {
+        std::string_view rest = *dirs;
+        while (!rest.empty()) {
+            auto colon = rest.find(':');
+            std::string_view dir = rest.substr(0, colon);
+            if (!dir.empty() && dir.front() == '/') {
+                common = std::string(dir);
+                break;
+            }
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    c.commonFolder = common / "autostart";
+    c.storeFolder = dataFolder / "Disabled_Startup";
+    c.searchPath = env.variable("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    return c;
+}
+
+std::string StatusText(const StartupConfig& config, EntryStatus status) {
+    return status == EntryStatus::Active ? config.Text("StartupManager", "RecStatusActive", "Active")
+                                         : config.Text("StartupManager", "RecStatusDisabled", "Disabled");
+}
+
+std::string TypeText(const StartupConfig& config, EntryType type) {
+    return type == EntryType::Registry ? config.Text("StartupManager", "RecTypeRegistry", "Registry")
+                                       : config.Text("StartupManager", "RecTypeLink", "Link");
+}
+
+std::string DisabledStoreKey() { return std::string(kProductKey) + "\\Disabled_Startup"; }
+
+std::optional<StartupLocation> LocationOf(const StartupConfig& config, std::string_view displayName) {
+    for (const auto& l : config.runLocations)
+        if (l.displayName == displayName) return l;
+    return std::nullopt;
+}
+
+std::string FolderDisplay(const fs::path& folder) {
+    std::string s = folder.string();
+    while (s.size() > 1 && (s.back() == '/' || s.back() == static_cast<char>(fs::path::preferred_separator)))
+        s.pop_back();
+    s += static_cast<char>(fs::path::preferred_separator);
+    return s;
+}
+
+}  // namespace tidyrex::startup

@@ -1,0 +1,82 @@
+#pragma once
+// The startup manager's rows, the places they come from, and the store of
+// disabled entries.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/registry.h"
+
+namespace tidyrex::startup {
+
+enum class EntryStatus { Active, Disabled };
+enum class EntryType { Registry, Link };
+
+// One row of the startup list.
+struct StartupEntry {
+    std::string Name;      // value name, launcher file name, or store record name
+    EntryStatus Status = EntryStatus::Active;
+    EntryType Type = EntryType::Registry;
+    std::string File;      // command line as stored, or the launcher's program
+    std::string Location;  // location display name, or the launcher's folder with a trailing separator
+    // A launcher switched off in its own file by another program (not in the store).
+    bool switchedOffInPlace = false;
+    bool operator==(const StartupEntry&) const = default;
+};
+
+// One of the registry locations whose values the system starts at log-on.
+struct StartupLocation {
+    std::string displayName;  // "HKEY_CURRENT_USER\..\Run" ...
+    platform::RegRoot root;
+    std::string keyPath;
+};
+
+// The six registry locations in read and offer order.
+const std::vector<StartupLocation>& RunLocations();
+
+// Looks up a text of the language file: section, key, English default.
+using TextLookup = std::function<std::string(std::string_view, std::string_view, std::string_view)>;
+
+// Where the inventory reads from and the operations write to.
+struct StartupConfig {
+    platform::Registry* registry = nullptr;      // store records (and the registry locations)
+    std::vector<StartupLocation> runLocations;   // read and offered in this order; none on Linux
+    std::filesystem::path userFolder;            // read with sub-folders; empty: none
+    std::filesystem::path commonFolder;          // read without sub-folders; empty: none
+    std::filesystem::path storeFolder;           // the data folder's Disabled_Startup
+    std::string launcherSuffix = ".desktop";     // launcher files (matched without regard to case)
+    // Desktop launchers: a user launcher of the same name shadows a common one, and a
+    // common launcher the user cannot move is disabled by a user copy with Hidden=true.
+    bool desktopRules = true;
+    // PATH used to show a launcher's program with its full path; empty: shown as written.
+    std::string searchPath;
+    TextLookup text;  // empty: English defaults
+
+    std::string Text(std::string_view section, std::string_view key, std::string_view fallback) const;
+};
+
+// The locations of this user on Linux: $XDG_CONFIG_HOME/autostart (user), the first
+// of $XDG_CONFIG_DIRS + /autostart (common, /etc/xdg/autostart by default), the store
+// folder in dataFolder, no registry locations.
+StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Registry& registry,
+                                 const std::filesystem::path& dataFolder);
+
+// The shown texts of status and type (section StartupManager).
+std::string StatusText(const StartupConfig& config, EntryStatus status);
+std::string TypeText(const StartupConfig& config, EntryType type);
+
+// The store key under HKEY_CURRENT_USER: one sub-key per disabled entry.
+std::string DisabledStoreKey();
+
+// The location of a display name (exact comparison), or nullopt (launcher folders).
+std::optional<StartupLocation> LocationOf(const StartupConfig& config, std::string_view displayName);
+
+// A folder as rows show it: the path with one trailing separator.
+std::string FolderDisplay(const std::filesystem::path& folder);
+
+}  // namespace tidyrex::startup
