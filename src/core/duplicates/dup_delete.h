@@ -1,0 +1,52 @@
+#pragma once
+// Removing the checked copies of a result list through the shared removal, with two
+// guards: one more question when every existing copy of a group would go, and a
+// re-check right before each file goes (still the file that was found; for content
+// duplicates, a copy that stays still exists with equal content).
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/duplicates/dup_results.h"
+#include "core/duplicates/dup_search.h"
+#include "core/settings/options.h"
+
+namespace tidyrex::duplicates {
+
+// The shared removal: removes the paths with the method; returns true when the user
+// stopped it.
+using RemoveFn = std::function<bool(const std::vector<std::filesystem::path>& paths, RemovalKind method)>;
+
+struct DeleteCallbacks {
+    // "Are you sure you want to delete the selected (%s) element?"; false ends with nothing changed.
+    std::function<bool(std::size_t count)> confirm;
+    // Every existing copy of `groups` groups is checked; false ends with nothing changed.
+    std::function<bool(std::size_t groups)> confirmAllCopies;
+    RemoveFn remove;
+};
+
+enum class DeleteMessage { Nothing, Cancelled, Stopped, Success, Success2 };
+
+struct DeleteOutcome {
+    DeleteMessage message = DeleteMessage::Nothing;
+    std::vector<std::string> requested;  // the collected paths
+    std::vector<DupProblem> skipped;     // left in place by the re-check
+};
+
+// The paths Delete would collect: checked file rows, or the selected file row alone.
+std::vector<std::string> CollectForDelete(const DupResults& results, std::optional<std::size_t> selectedRow);
+// How many groups would lose every existing copy.
+std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
+                                  const ExistsFn& exists = PathExists);
+
+// Delete: collect, confirm, re-check and remove each file, then regroup. With
+// selectedRow the list menu's Delete on that row alone.
+DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const DeleteCallbacks& callbacks,
+                            std::optional<std::size_t> selectedRow = std::nullopt, std::stop_token stop = {});
+
+}  // namespace tidyrex::duplicates

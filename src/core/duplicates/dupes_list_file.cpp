@@ -1,0 +1,171 @@
+#include "core/duplicates/dupes_list_file.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "core/duplicates/folder_list.h"
+#include "core/text/csv_line.h"
+#include "core/text/encoding.h"
+#include "platform/file_io.h"
+#include "platform/file_ops.h"
+
+namespace tidyrex::duplicates {
+
+std::vector<TDFL> FileRecords(const DupResults& results) {
+    std::vector<TDFL> out;
+    for (const auto& r : results.rows())
+        if (r.kind == RowKind::File) out.push_back(r.record);
+    return out;
+}
+
+namespace {
+
+void appendTime(std::vector<std::string>& f, const platform::LocalDateTime& t) {
+    for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second}) f.push_back(std::to_string(v));
+}
+
+std::uint32_t currentCrc(platform::ContentReader& reader, const std::string& path) {
+    auto st = platform::StatEntry(path);
+    if (!st || st->kind != platform::EntryKind::File || st->size == 0) return 0;
+    auto r = reader.hashFile(path, st->size, false, false, {});
+    return r.status == platform::ReadStatus::Ok ? r.digest.crc32 : 0;
+}
+
+template <class T>
+std::optional<T> number(std::string_view text) {
+    T value{};
+    if (text.empty()) return std::nullopt;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool isFlag(std::string_view t) {
+    if (number<long long>(t)) return true;
+    std::string lower;
+    for (char c : t) lower.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+    return lower == "true" || lower == "false";
+}
+
+int daysIn(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Reads six fields from `at` into t; the name of the first bad one on failure.
+std::optional<std::string> readTime(const std::vector<std::string>& f, std::size_t at, platform::LocalDateTime& t,
+                                    const char* what) {
+    struct Part {
+        const char* name;
+        int* field;
+        int lo, hi;
+    };
+    Part parts[] = {{"year", &t.year, 1, 9999},  {"month", &t.month, 1, 12},   {"day", &t.day, 1, 31},
+                    {"hour", &t.hour, 0, 23},    {"minute", &t.minute, 0, 59}, {"second", &t.second, 0, 59}};
+    for (std::size_t k = 0; k < 6; ++k) {
+        auto v = number<int>(f[at + k]);
+        int hi = parts[k].hi;
+        if (k == 2 && v) hi = daysIn(t.year, t.month);
+        if (!v || *v < parts[k].lo || *v > hi)
+            return std::string(what) + " " + parts[k].name + " \"" + f[at + k] + "\" is not valid";
+        *parts[k].field = *v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DupesSaveOutcome SaveDupesList(const std::filesystem::path& file, SearchMode mode, const DetectCriteria& criteria,
+                               const std::vector<TDFL>& records, platform::ContentReader& reader) {
+    DupesSaveOutcome out;
+    std::vector<std::string> lines;
+    std::vector<std::string> header{std::to_string(static_cast<int>(mode))};
+    for (bool on : criteria.asArray()) header.push_back(on ? "-1" : "0");
+    lines.push_back(JoinQuotedCsv(header));
+    for (const auto& r : records) {
+        if (r.FullName.find_first_of("\r\n") != std::string::npos || r.FullName.find("\",\"") != std::string::npos) {
+            out.skipped.push_back(r.FullName);
+            continue;
+        }
+        std::vector<std::string> f{r.FullName, std::to_string(r.Size)};
+        appendTime(f, r.Created);
+        appendTime(f, r.Modified);
+        f.push_back(std::to_string(currentCrc(reader, r.FullName)));
+        lines.push_back(JoinQuotedCsv(f));
+    }
+    out.ok = platform::WriteFileAtomic(file, JoinLinesCrLf(lines), &out.error);
+    return out;
+}
+
+DupesLoadOutcome ParseDupesList(std::string_view bytes) {
+    DupesLoadOutcome out;
+    auto fail = [&](std::size_t line, const std::string& why) {
+        out.ok = false;
+        out.errorLine = line;
+        out.error = "line " + std::to_string(line) + ": " + why;
+        out.records.clear();
+        return out;
+    };
+    std::vector<std::string> lines = SplitLines(bytes);
+    bool header = true;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        const std::size_t lineNo = n + 1;
+        if (line.empty()) continue;  // a blank line holds nothing to read
+        auto fields = SplitQuotedCsv(line);
+        if (!fields) return fail(lineNo, "a quoted field is not closed");
+        if (header) {
+            header = false;
+            if (fields->size() != 9) return fail(lineNo, "not a duplicates list (the header has " +
+                                                            std::to_string(fields->size()) + " fields, 9 expected)");
+            auto mode = number<long long>((*fields)[0]);
+            if (!mode) return fail(lineNo, "not a duplicates list (the search mode is not a number)");
+            std::array<bool, 8> flags{};
+            for (std::size_t k = 0; k < 8; ++k) {
+                if (!isFlag((*fields)[k + 1])) return fail(lineNo, "not a duplicates list (criterion " +
+                                                                       std::to_string(k + 1) + " is not a flag)");
+                flags[k] = FlagIsTrue((*fields)[k + 1]);
+            }
+            if (*mode >= 0 && *mode <= 2) out.mode = static_cast<SearchMode>(*mode);
+            out.criteria = DetectCriteria::fromArray(flags);
+            continue;
+        }
+        const auto& f = *fields;
+        if (f.size() < 15) return fail(lineNo, "has " + std::to_string(f.size()) + " fields, 15 expected");
+        if (f.size() > 15) return fail(lineNo, "has " + std::to_string(f.size()) + " fields, 15 expected");
+        TDFL r;
+        r.FullName = f[0];
+        if (r.FullName.empty()) return fail(lineNo, "the path is empty");
+        auto size = number<std::uint64_t>(f[1]);
+        if (!size) return fail(lineNo, "size \"" + f[1] + "\" is not valid");
+        r.Size = *size;
+        if (auto why = readTime(f, 2, r.Created, "creation")) return fail(lineNo, *why);
+        if (auto why = readTime(f, 8, r.Modified, "modification")) return fail(lineNo, *why);
+        auto crc = number<std::uint32_t>(f[14]);
+        if (!crc) return fail(lineNo, "checksum \"" + f[14] + "\" is not valid");
+        r.Checksum = *crc;
+        out.records.push_back(std::move(r));
+    }
+    out.ok = true;
+    return out;
+}
+
+DupesLoadOutcome LoadDupesList(const std::filesystem::path& file) {
+    auto bytes = platform::ReadFileBytes(file);
+    if (!bytes) {
+        DupesLoadOutcome out;
+        out.error = "cannot read " + file.string();
+        return out;
+    }
+    return ParseDupesList(*bytes);
+}
+
+std::string ProposedListName(const platform::LocalDateTime& t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d%02d%04d-%02d%02d%02d.dupes", t.month, t.day, t.year, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+}  // namespace tidyrex::duplicates
