@@ -1,11 +1,12 @@
 #include "core/text/ini_file.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <system_error>
 
 #include "core/text/encoding.h"
-#include "platform/file_io.h"
 
 namespace tidyrex {
 
@@ -146,11 +147,13 @@ IniFile IniFile::Load(const std::filesystem::path& path) {
     // Only regular files: a FIFO or device named like a language file must not block or flood us.
     if (!std::filesystem::is_regular_file(path, ec)) return {};
     try {
-        std::optional<std::string> bytes = platform::ReadFileBytes(path);
-        if (!bytes) return {};
-        return Parse(*bytes);
-    } catch (const std::bad_alloc&) {
-        return {};
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return {};
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return {};
+        return Parse(bytes);
+    } catch (const std::exception&) {
+        return {};  // out of memory on a huge file, or a failing stream
     }
 }
 
