@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "core/startup/desktop_entry.h"
+
+namespace tidyrex::startup {
+namespace {
+
+TEST(DesktopEntry, ReadsTheMainGroupOnly) {
+    const std::string text =
+        "Exec=before-any-group\n"
+        "# comment\n"
+        "[Desktop Entry]\r\n"
+        "Name = Clock \r\n"
+        "Name[de]=Uhr\n"
+        "Exec=/usr/bin/clock --tick\n"
+        "Exec=/usr/bin/second\n"
+        "not a key line\n"
+        "Comment=a\\sb\\nc\\td\\\\e\\qf\n"
+        "[Desktop Action New]\n"
+        "Exec=/usr/bin/other\n"
+        "[Desktop Entry]\n"
+        "TryExec=/usr/bin/late\n";
+    DesktopEntry e = ParseDesktopEntry(text);
+    EXPECT_TRUE(e.hasMainGroup);
+    EXPECT_EQ(e.get("Name"), "Clock");
+    EXPECT_EQ(e.get("Exec"), "/usr/bin/clock --tick");  // the first of a repeated key
+    EXPECT_EQ(e.get("Comment"), "a b\nc\td\\e\\qf");     // an unknown escape keeps its backslash
+    EXPECT_FALSE(e.get("TryExec"));                      // a second main group is not read
+    EXPECT_EQ(e.keys.count("Name[de]"), 0u);
+}
+
+TEST(DesktopEntry, OtherEncodingsAreReadAsWindows1252) {
+    DesktopEntry e = ParseDesktopEntry("[Desktop Entry]\nName=Caf\xE9\nExec=x\n");
+    EXPECT_EQ(e.get("Name"), "Caf\xC3\xA9");
+}
+
+TEST(DesktopEntry, LauncherProgram) {
+    struct Case {
+        std::string text, program;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/usr/bin/app --flag %U\n", "/usr/bin/app"},
+        {"[Desktop Entry]\nTryExec=/opt/app/bin/run\nExec=sh -c run\n", "/opt/app/bin/run"},
+        {"[Desktop Entry]\nExec=\"/opt/My Apps/run\" \"arg one\"\n", "/opt/My Apps/run"},
+        {"[Desktop Entry]\nExec=\"/opt/q\\\\\"uote\"\n", "/opt/q\"uote"},  // \\\\ in the file is a quoted \\ .
+        {"[Desktop Entry]\nName=No program\n", ""},
+        {"[Desktop Entry]\nExec=\"unterminated\n", ""},
+        {"[Desktop Entry]\nExec=   \n", ""},
+        {"no group at all\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LauncherProgram(ParseDesktopEntry(c.text)), c.program);
+    }
+}
+
+TEST(DesktopEntry, SplitExecQuoting) {
+    auto args = SplitExec("prog \"a b\" c\\d \"x\\$y\\`z\\\\w\" \"\"");
+    ASSERT_TRUE(args);
+    EXPECT_EQ(*args, (std::vector<std::string>{"prog", "a b", "c\\d", "x$y`z\\w", ""}));
+    EXPECT_FALSE(SplitExec("prog \"open"));
+}
+
+TEST(DesktopEntry, SwitchedOff) {
+    struct Case {
+        std::string text;
+        bool off;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nHidden=true\n", true},
+        {"[Desktop Entry]\nHidden=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", false},
+        {"[Desktop Entry]\nHidden=maybe\n", false},
+        {"[Other]\nHidden=true\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSwitchedOff(ParseDesktopEntry(c.text)), c.off) << c.text;
+}
+
+TEST(DesktopEntry, HiddenOverrideKeepsEverythingElse) {
+    const std::string original =
+        "# keep me\n[Desktop Entry]\nName=A\nHidden=false\nExec=a\n[Desktop Action X]\nHidden=false\n";
+    std::string copy = WithHiddenOverride(original);
+    EXPECT_EQ(copy,
+              "# keep me\n[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\nName=A\nExec=a\n"
+              "[Desktop Action X]\nHidden=false\n");
+    EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(copy)));
+    EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(WithHiddenOverride("garbage"))));
+}
+
+TEST(DesktopEntry, CommandsRoundTripThroughExec) {
+    for (std::string command : {"/usr/bin/app --x \"a b\"", "tool 100%", " leading", "back\\slash"}) {
+        std::string file = "[Desktop Entry]\nExec=" + ExecFromCommand(command) + "\n";
+        auto exec = ParseDesktopEntry(file).get("Exec");
+        ASSERT_TRUE(exec) << command;
+        std::string undoubled;
+        for (size_t i = 0; i < exec->size(); ++i) {
+            undoubled += (*exec)[i];
+            if ((*exec)[i] == '%' && i + 1 < exec->size() && (*exec)[i + 1] == '%') ++i;
+        }
+        EXPECT_EQ(undoubled, command);
+    }
+}
+
+}  // namespace
+}  // namespace tidyrex::startup

@@ -1,0 +1,158 @@
+#include <filesystem>
+
+#include "platform/system.h"
+#include "startup_fixture.h"
+
+namespace tidyrex::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegRoot;
+using platform::RegValue;
+
+const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST_F(StartupTest, RegistryLocationsInTableOrder) {
+    withRunLocations();
+    reg.writeValue(RegRoot::CurrentUser, kRun, "", RegValue::String("default is skipped"));
+    reg.writeValue(RegRoot::LocalMachine, kRun, "Agent", RegValue::String("\"C:\\Program Files\\A\\a.exe\" /min -x"));
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Agent", RegValue::String("%ProgramFiles%\\a.exe"));
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Number", RegValue::Dword(5));
+    reg.writeValue(RegRoot::CurrentUser, kRun + "Once", "Once", RegValue::String("once.exe"));
+
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (StartupEntry{"Agent", EntryStatus::Active, EntryType::Registry, "%ProgramFiles%\\a.exe",
+                                     "HKEY_CURRENT_USER\\..\\Run", false}));
+    EXPECT_EQ(rows[1].Location, "HKEY_CURRENT_USER\\..\\RunOnce");
+    EXPECT_EQ(rows[2].Name, "Agent");
+    EXPECT_EQ(rows[2].File, "\"C:\\Program Files\\A\\a.exe\" /min -x");  // quotes and arguments kept
+    EXPECT_EQ(rows[2].Location, "HKEY_LOCAL_MACHINE\\..\\Run");
+}
+
+TEST_F(StartupTest, LocationOfIsExact) {
+    withRunLocations();
+    ASSERT_TRUE(LocationOf(cfg, "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce"));
+    EXPECT_EQ(LocationOf(cfg, "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce")->keyPath,
+              "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce");
+    EXPECT_FALSE(LocationOf(cfg, "hkey_current_user\\..\\run"));
+    EXPECT_FALSE(LocationOf(cfg, userLoc()));
+}
+
+TEST_F(StartupTest, LauncherFolders) {
+    test::WriteFile(cfg.userFolder / "b.desktop", launcher("/usr/bin/b"));
+    test::WriteFile(cfg.userFolder / "A.DESKTOP", launcher("a-prog --x"));
+    test::WriteFile(cfg.userFolder / "desktop.ini", "not a launcher");
+    test::WriteFile(cfg.userFolder / "sub/inner.desktop", launcher("\"/opt/with space/inner\""));
+    test::WriteFile(cfg.commonFolder / "common.desktop", launcher("/usr/bin/common"));
+    test::WriteFile(cfg.commonFolder / "sub/deep.desktop", launcher("/usr/bin/deep"));
+    test::WriteFile(cfg.commonFolder / "broken.desktop", "\xff\xfe garbage without a group");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", cfg.userFolder / "loop.desktop");
+    fs::create_directory_symlink(cfg.userFolder, cfg.userFolder / "sub/back");  // a cycle, never followed
+
+    auto rows = load();
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& r : rows) got.emplace_back(r.Name, r.File);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"A.DESKTOP", "a-prog"},
+                                                                      {"b.desktop", "/usr/bin/b"},
+                                                                      {"inner.desktop", "/opt/with space/inner"},
+                                                                      {"broken.desktop", ""},
+                                                                      {"common.desktop", "/usr/bin/common"}}));
+    EXPECT_EQ(rows[2].Location, FolderDisplay(cfg.userFolder / "sub"));
+    EXPECT_EQ(rows[4].Location, commonLoc());
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.Type, EntryType::Link);
+        EXPECT_EQ(r.Status, EntryStatus::Active);
+    }
+}
+
+TEST_F(StartupTest, ProgramsAreShownWithTheirPath) {
+    test::WriteFile(dir / "bin/tool", "#!/bin/sh\n");
+    cfg.searchPath = (dir / "nothing").string() + ":" + (dir / "bin").string();
+    test::WriteFile(cfg.userFolder / "t.desktop", launcher("tool --now"));
+    test::WriteFile(cfg.userFolder / "u.desktop", launcher("unknown-tool"));
+    EXPECT_EQ(row("t.desktop").File, (dir / "bin/tool").string());
+    EXPECT_EQ(row("u.desktop").File, "unknown-tool");
+}
+
+TEST_F(StartupTest, UserLauncherShadowsTheCommonOneAndSwitchedOffShowsDisabled) {
+    test::WriteFile(cfg.commonFolder / "same.desktop", launcher("/usr/bin/system"));
+    test::WriteFile(cfg.userFolder / "same.desktop", launcher("/usr/bin/mine"));
+    test::WriteFile(cfg.userFolder / "off.desktop", launcher("/usr/bin/off") + "Hidden=true\n");
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Name, "off.desktop");
+    EXPECT_EQ(rows[0].Status, EntryStatus::Disabled);
+    EXPECT_TRUE(rows[0].switchedOffInPlace);
+    EXPECT_EQ(rows[1].File, "/usr/bin/mine");
+    EXPECT_EQ(rows[1].Location, userLoc());
+}
+
+TEST_F(StartupTest, DisabledStoreRows) {
+    std::string store = DisabledStoreKey();
+    reg.writeValue(RegRoot::CurrentUser, store + "\\Svc", "Path", RegValue::String("svc.exe -k"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\Svc", "Key",
+                   RegValue::String("Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\Svc", "RootKey", RegValue::String("HKEY_LOCAL_MACHINE"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\Svc", "Type", RegValue::String("Reg"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\gone.desktop", "RootKey", RegValue::String("/somewhere/"));
+    reg.createKey(RegRoot::CurrentUser, store + "\\bare");  // no values at all
+    test::WriteFile(cfg.storeFolder / "kept.desktop", launcher("/usr/bin/kept"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\kept.desktop", "Type", RegValue::String("File"));
+    reg.writeValue(RegRoot::CurrentUser, store + "\\kept.desktop", "RootKey", RegValue::String(userLoc()));
+
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& r : rows) EXPECT_EQ(r.Status, EntryStatus::Disabled);
+    EXPECT_EQ(rows[0], (StartupEntry{"bare", EntryStatus::Disabled, EntryType::Link, "", "", false}));
+    EXPECT_EQ(rows[1].Name, "gone.desktop");
+    EXPECT_EQ(rows[1].File, "");  // its launcher is missing from the store folder
+    EXPECT_EQ(rows[2].File, "/usr/bin/kept");
+    EXPECT_EQ(rows[2].Location, userLoc());
+    EXPECT_EQ(rows[3], (StartupEntry{"Svc", EntryStatus::Disabled, EntryType::Registry, "svc.exe -k",
+                                     "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce", false}));
+}
+
+TEST_F(StartupTest, MissingAndUnreadablePlacesAddNothing) {
+    withRunLocations();
+    EXPECT_TRUE(load().empty());  // no folders, no store key
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+    test::WriteFile(cfg.userFolder / "locked/x.desktop", launcher("x"));
+    test::WriteFile(cfg.userFolder / "y.desktop", launcher("y"));
+    fs::permissions(cfg.userFolder / "locked", fs::perms::none);
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "y.desktop");
+}
+
+TEST(StartupConfigTest, LinuxLocationsComeFromTheXdgVariables) {
+    test::TempDir dir;
+    test::ScopedEnv home("HOME", dir.path().string());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").string());
+    test::ScopedEnv dirs("XDG_CONFIG_DIRS", "relative/ignored::" + (dir / "sys").string() + ":/etc/xdg");
+    auto env = platform::MakeSystemEnvironment();
+    platform::MemoryRegistry reg;
+    StartupConfig c = LinuxStartupConfig(*env, reg, dir / "data");
+    EXPECT_EQ(c.userFolder, dir / "cfg/autostart");
+    EXPECT_EQ(c.commonFolder, dir / "sys/autostart");
+    EXPECT_EQ(c.storeFolder, dir / "data/Disabled_Startup");
+    EXPECT_TRUE(c.runLocations.empty());
+
+    test::ScopedEnv none("XDG_CONFIG_DIRS", std::nullopt);
+    EXPECT_EQ(LinuxStartupConfig(*env, reg, dir / "data").commonFolder, fs::path("/etc/xdg/autostart"));
+}
+
+TEST(StartupConfigTest, TextsComeFromTheLanguage) {
+    StartupConfig c;
+    EXPECT_EQ(StatusText(c, EntryStatus::Active), "Active");
+    EXPECT_EQ(TypeText(c, EntryType::Link), "Link");
+    c.text = [](std::string_view section, std::string_view key, std::string_view) {
+        return std::string(section) + "/" + std::string(key);
+    };
+    EXPECT_EQ(StatusText(c, EntryStatus::Disabled), "StartupManager/RecStatusDisabled");
+    EXPECT_EQ(TypeText(c, EntryType::Registry), "StartupManager/RecTypeRegistry");
+}
+
+}  // namespace
+}  // namespace tidyrex::startup

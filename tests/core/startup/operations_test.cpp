@@ -1,0 +1,271 @@
+#include <filesystem>
+
+#include "core/startup/desktop_entry.h"
+#include "startup_fixture.h"
+
+namespace tidyrex::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegRoot;
+using platform::RegValue;
+
+const std::string kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const std::string kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::string str(const std::optional<RegValue>& v) { return v ? v->text : "<missing>"; }
+
+TEST_F(StartupTest, DisableAndEnableARegistryValue) {
+    withRunLocations();
+    reg.writeValue(RegRoot::LocalMachine, kRunOnce, "Foo", RegValue::String("\"C:\\foo.exe\" /q"));
+    StartupEntry r = row("Foo");
+    ASSERT_TRUE(DisableEntry(cfg, r).ok());
+    EXPECT_EQ(r.Status, EntryStatus::Disabled);
+    std::string rec = DisabledStoreKey() + "\\Foo";
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Path")), "\"C:\\foo.exe\" /q");
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Key")), kRunOnce);
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "RootKey")), "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Type")), "Reg");
+    EXPECT_FALSE(reg.readValue(RegRoot::LocalMachine, kRunOnce, "Foo"));
+    EXPECT_EQ(row("Foo").Location, "HKEY_LOCAL_MACHINE\\..\\RunOnce");  // same text as while active
+
+    EXPECT_EQ(DisableEntry(cfg, r).outcome, OpOutcome::NotApplicable);  // already disabled: beep
+    ASSERT_TRUE(EnableEntry(cfg, r).ok());
+    EXPECT_EQ(r.Status, EntryStatus::Active);
+    EXPECT_EQ(str(reg.readValue(RegRoot::LocalMachine, kRunOnce, "Foo")), "\"C:\\foo.exe\" /q");
+    EXPECT_FALSE(reg.keyExists(RegRoot::CurrentUser, rec));
+    EXPECT_EQ(EnableEntry(cfg, r).outcome, OpOutcome::NotApplicable);
+}
+
+TEST_F(StartupTest, EnableIntoAMissingKeyKeepsTheEntryInTheStore) {
+    withRunLocations();
+    reg.createKey(RegRoot::LocalMachine, kRun + "Services");
+    reg.writeValue(RegRoot::LocalMachine, kRun + "Services", "Svc", RegValue::String("svc"));
+    StartupEntry r = row("Svc");
+    ASSERT_TRUE(DisableEntry(cfg, r).ok());
+    reg.deleteKey(RegRoot::LocalMachine, kRun + "Services");
+    OpResult res = EnableEntry(cfg, r);
+    EXPECT_EQ(res.outcome, OpOutcome::Refused);
+    EXPECT_NE(res.message.find("HKEY_LOCAL_MACHINE\\..\\RunServices"), std::string::npos);
+    EXPECT_EQ(row("Svc").Status, EntryStatus::Disabled);
+}
+
+TEST_F(StartupTest, MoveBetweenLocations) {
+    withRunLocations();
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Mover", RegValue::String("m.exe"));
+    reg.writeValue(RegRoot::LocalMachine, kRun, "Taken", RegValue::String("other"));
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Taken", RegValue::String("mine"));
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Blob", RegValue::Binary({1, 2}));
+    StartupEntry r = row("Mover");
+
+    ASSERT_TRUE(MoveToLocation(cfg, r, "HKEY_CURRENT_USER\\..\\Run").ok());  // its own location: nothing
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "Mover")), "m.exe");
+
+    OpResult missing = MoveToLocation(cfg, r, "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce");
+    EXPECT_EQ(missing.outcome, OpOutcome::Refused);
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "Mover")), "m.exe");
+
+    ASSERT_TRUE(MoveToLocation(cfg, r, "HKEY_LOCAL_MACHINE\\..\\Run").ok());
+    EXPECT_FALSE(reg.readValue(RegRoot::CurrentUser, kRun, "Mover"));
+    EXPECT_EQ(str(reg.readValue(RegRoot::LocalMachine, kRun, "Mover")), "m.exe");
+
+    StartupEntry taken = row("Taken", "HKEY_CURRENT_USER\\..\\Run");
+    EXPECT_EQ(MoveToLocation(cfg, taken, "HKEY_LOCAL_MACHINE\\..\\Run").outcome, OpOutcome::Refused);
+    EXPECT_EQ(str(reg.readValue(RegRoot::LocalMachine, kRun, "Taken")), "other");
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "Taken")), "mine");
+
+    test::WriteFile(cfg.userFolder / "l.desktop", launcher("l"));
+    StartupEntry link = row("l.desktop");
+    EXPECT_EQ(MoveToLocation(cfg, link, "HKEY_CURRENT_USER\\..\\Run").outcome, OpOutcome::NotApplicable);
+    EXPECT_TRUE(fs::exists(cfg.userFolder / "l.desktop"));
+}
+
+TEST_F(StartupTest, CreateAndDeleteRegistryValues) {
+    withRunLocations();
+    const auto& locs = RunLocations();
+    ASSERT_TRUE(CreateRunValue(cfg, locs[0], "New", "new.exe --arg").ok());
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "New")), "new.exe --arg");
+    EXPECT_EQ(CreateRunValue(cfg, locs[0], "New", "other").outcome, OpOutcome::Refused);
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "New")), "new.exe --arg");
+    EXPECT_EQ(CreateRunValue(cfg, locs[4], "Svc", "svc").outcome, OpOutcome::Refused);  // key missing
+    EXPECT_FALSE(reg.keyExists(RegRoot::LocalMachine, locs[4].keyPath));
+    EXPECT_EQ(CreateRunValue(cfg, locs[0], "", "x").outcome, OpOutcome::Refused);
+
+    StartupEntry r = row("New");
+    Question q = DeleteQuestion(cfg, r);
+    EXPECT_EQ(q.title, "Confirm please");
+    EXPECT_EQ(q.text, "Are you sure you want to remove \"New\"?");
+    ASSERT_TRUE(DeleteEntry(cfg, r).ok());
+    EXPECT_FALSE(reg.readValue(RegRoot::CurrentUser, kRun, "New"));
+    EXPECT_TRUE(DeleteEntry(cfg, r).ok());  // a vanished value only drops the row
+
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Gone", RegValue::String("g"));
+    StartupEntry g = row("Gone");
+    ASSERT_TRUE(DisableEntry(cfg, g).ok());
+    ASSERT_TRUE(DeleteEntry(cfg, g).ok());
+    EXPECT_TRUE(load().empty());
+}
+
+TEST_F(StartupTest, DisableEnableRestoresALauncherByteForByte) {
+    // CR LF, another encoding, odd keys and no final line end: nothing may change.
+    const std::string bytes = "[Desktop Entry]\r\nName=Caf\xE9\r\nExec=\"/opt/a b/run\" %U\r\nX-Odd=\\q";
+    fs::path file = cfg.userFolder / "sub dir/My App.desktop";
+    test::WriteFile(file, bytes);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    StartupEntry r = row("My App.desktop");
+
+    ASSERT_TRUE(DisableEntry(cfg, r).ok());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "My App.desktop"), bytes);
+    std::string rec = DisabledStoreKey() + "\\My App.desktop";
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Type")), "File");
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Key")), FolderDisplay(cfg.userFolder / "sub dir"));
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "RootKey")), FolderDisplay(cfg.userFolder / "sub dir"));
+    StartupEntry listed = row("My App.desktop");
+    EXPECT_EQ(listed.Status, EntryStatus::Disabled);
+    EXPECT_EQ(listed.File, "/opt/a b/run");
+
+    ASSERT_TRUE(EnableEntry(cfg, listed).ok());
+    EXPECT_EQ(test::ReadFile(file), bytes);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    EXPECT_FALSE(fs::exists(cfg.storeFolder / "My App.desktop"));
+    EXPECT_FALSE(reg.keyExists(RegRoot::CurrentUser, rec));
+}
+
+TEST_F(StartupTest, ASecondDisabledEntryOfTheSameNameKeepsBoth) {
+    withRunLocations();
+    test::WriteFile(cfg.userFolder / "dup.desktop", launcher("/usr/bin/first"));
+    test::WriteFile(cfg.userFolder / "sub/dup.desktop", launcher("/usr/bin/second"));
+    reg.writeValue(RegRoot::CurrentUser, kRun, "Dup", RegValue::String("one"));
+    reg.writeValue(RegRoot::LocalMachine, kRun, "dup", RegValue::String("two"));
+
+    for (auto r : load()) ASSERT_TRUE(DisableEntry(cfg, r).ok()) << r.Name << " " << r.Location;
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<std::string> names;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.Status, EntryStatus::Disabled);
+        names.push_back(r.Name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Dup", "dup (2)", "dup (2).desktop", "dup.desktop"}));
+
+    // Each comes back to its own place under its own name.
+    for (auto r : load()) ASSERT_TRUE(EnableEntry(cfg, r).ok()) << r.Name;
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "dup.desktop"), launcher("/usr/bin/first"));
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "sub/dup.desktop"), launcher("/usr/bin/second"));
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "Dup")), "one");
+    EXPECT_EQ(str(reg.readValue(RegRoot::LocalMachine, kRun, "dup")), "two");
+    EXPECT_FALSE(reg.keyExists(RegRoot::CurrentUser, DisabledStoreKey() + "\\dup (2)"));
+}
+
+TEST_F(StartupTest, EnableRefusesWhenThePlaceIsGoneOrTaken) {
+    test::WriteFile(cfg.userFolder / "sub/a.desktop", launcher("a"));
+    test::WriteFile(cfg.userFolder / "b.desktop", launcher("b"));
+    StartupEntry a = row("a.desktop");
+    StartupEntry b = row("b.desktop");
+    ASSERT_TRUE(DisableEntry(cfg, a).ok());
+    ASSERT_TRUE(DisableEntry(cfg, b).ok());
+
+    fs::remove_all(cfg.userFolder / "sub");
+    OpResult gone = EnableEntry(cfg, a);
+    EXPECT_EQ(gone.outcome, OpOutcome::Refused);
+    EXPECT_FALSE(gone.message.empty());
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "a.desktop"), launcher("a"));
+
+    test::WriteFile(cfg.userFolder / "b.desktop", "a new one");
+    EXPECT_EQ(EnableEntry(cfg, b).outcome, OpOutcome::Refused);
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "b.desktop"), "a new one");
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "b.desktop"), launcher("b"));
+    EXPECT_EQ(row("b.desktop", userLoc()).Status, EntryStatus::Active);
+
+    fs::remove(cfg.storeFolder / "b.desktop");
+    fs::remove(cfg.userFolder / "b.desktop");
+    EXPECT_EQ(EnableEntry(cfg, b).outcome, OpOutcome::Refused);  // its saved file is missing
+    EXPECT_TRUE(reg.keyExists(RegRoot::CurrentUser, DisabledStoreKey() + "\\b.desktop"));
+}
+
+TEST_F(StartupTest, DisablingAVanishedLauncherIsRefused) {
+    test::WriteFile(cfg.userFolder / "v.desktop", launcher("v"));
+    StartupEntry v = row("v.desktop");
+    fs::remove(cfg.userFolder / "v.desktop");
+    EXPECT_EQ(DisableEntry(cfg, v).outcome, OpOutcome::Refused);
+    EXPECT_FALSE(reg.keyExists(RegRoot::CurrentUser, DisabledStoreKey() + "\\v.desktop"));
+}
+
+TEST_F(StartupTest, LaunchersSwitchedOffElsewhereAreNotEnabledHere) {
+    test::WriteFile(cfg.userFolder / "off.desktop", launcher("off") + "X-GNOME-Autostart-enabled=false\n");
+    StartupEntry r = row("off.desktop");
+    EXPECT_EQ(DisableEntry(cfg, r).outcome, OpOutcome::NotApplicable);
+    EXPECT_EQ(EnableEntry(cfg, r).outcome, OpOutcome::Refused);
+    ASSERT_TRUE(DeleteEntry(cfg, r).ok());
+    EXPECT_FALSE(fs::exists(cfg.userFolder / "off.desktop"));
+}
+
+TEST_F(StartupTest, DeleteLaunchersActiveAndDisabled) {
+    test::WriteFile(cfg.userFolder / "x.desktop", launcher("x"));
+    test::WriteFile(cfg.userFolder / "y.desktop", launcher("y"));
+    fs::create_symlink(cfg.userFolder / "y.desktop", cfg.userFolder / "link.desktop");
+    StartupEntry link = row("link.desktop");
+    ASSERT_TRUE(DeleteEntry(cfg, link).ok());
+    EXPECT_TRUE(fs::exists(cfg.userFolder / "y.desktop"));  // the link goes, not its target
+
+    StartupEntry x = row("x.desktop");
+    ASSERT_TRUE(DeleteEntry(cfg, x).ok());
+    EXPECT_FALSE(fs::exists(cfg.userFolder / "x.desktop"));
+
+    StartupEntry y = row("y.desktop");
+    ASSERT_TRUE(DisableEntry(cfg, y).ok());
+    ASSERT_TRUE(DeleteEntry(cfg, y).ok());
+    EXPECT_FALSE(fs::exists(cfg.storeFolder / "y.desktop"));
+    EXPECT_TRUE(load().empty());
+}
+
+TEST_F(StartupTest, CommonLauncherTheUserCannotMoveIsKeptOffByAUserCopy) {
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root can move every launcher";
+    const std::string bytes = launcher("/usr/bin/sys") + "Name=Sys\n";
+    test::WriteFile(cfg.commonFolder / "sys.desktop", bytes);
+    fs::permissions(cfg.commonFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    StartupEntry r = row("sys.desktop");
+    ASSERT_TRUE(DisableEntry(cfg, r).ok());
+    EXPECT_EQ(test::ReadFile(cfg.commonFolder / "sys.desktop"), bytes);
+    std::string copy = test::ReadFile(cfg.userFolder / "sys.desktop");
+    EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(copy)));
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 1u);  // the user copy is not a row of its own
+    EXPECT_EQ(rows[0].Status, EntryStatus::Disabled);
+    EXPECT_EQ(rows[0].Location, commonLoc());
+    EXPECT_EQ(rows[0].File, "/usr/bin/sys");
+    EXPECT_EQ(DeleteEntry(cfg, rows[0]).outcome, OpOutcome::Refused);
+
+    ASSERT_TRUE(EnableEntry(cfg, rows[0]).ok());
+    EXPECT_FALSE(fs::exists(cfg.userFolder / "sys.desktop"));
+    EXPECT_EQ(row("sys.desktop").Status, EntryStatus::Active);
+    EXPECT_EQ(DeleteEntry(cfg, row("sys.desktop")).outcome, OpOutcome::Refused);
+    EXPECT_TRUE(fs::exists(cfg.commonFolder / "sys.desktop"));
+}
+
+TEST_F(StartupTest, CreateLauncher) {
+    ASSERT_TRUE(CreateLauncher(cfg, cfg.userFolder, "My Tool", "/opt/my tool/run --level 100%").ok());
+    std::string bytes = test::ReadFile(cfg.userFolder / "My Tool.desktop");
+    DesktopEntry e = ParseDesktopEntry(bytes);
+    EXPECT_EQ(e.get("Name"), "My Tool");
+    EXPECT_EQ(e.get("Exec"), "/opt/my tool/run --level 100%%");
+    EXPECT_EQ(row("My Tool.desktop").Status, EntryStatus::Active);
+
+    struct Case {
+        std::string name, command;
+    };
+    const Case bad[] = {{"My Tool", "again"}, {"My Tool.desktop", "again"}, {"", "x"},      {"a/b", "x"},
+                        {"..", "x"},          {"line\nbreak", "x"},         {"ok", ""},     {"ok", "two\nlines"}};
+    for (const auto& c : bad) {
+        OpResult res = CreateLauncher(cfg, cfg.userFolder, c.name, c.command);
+        EXPECT_EQ(res.outcome, OpOutcome::Refused) << c.name;
+        EXPECT_FALSE(res.message.empty());
+    }
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "My Tool.desktop"), bytes);
+    EXPECT_EQ(CreateLauncher(cfg, dir / "no/such/folder", "x", "x").outcome, OpOutcome::Refused);
+}
+
+}  // namespace
+}  // namespace tidyrex::startup
