@@ -21,9 +21,9 @@ public:
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    // Reads the folder at path (a link to a folder is refused). False when it cannot
-    // be opened or listed; then it has no entries.
-    bool read(const std::string& path);
+    // Reads the folder at path (a link to a folder is refused unless followLink, for a
+    // folder the user named). False when it cannot be opened or listed; then it has no entries.
+    bool read(const std::string& path, bool followLink = false);
     // Reads the folder that is entry index of parent (which must still be open).
     bool readChild(const FolderReader& parent, size_t index);
     // Releases the folder handle; the names stay readable.

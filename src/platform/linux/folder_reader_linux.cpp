@@ -55,11 +55,11 @@ void FolderReader::close() {
     fd_ = -1;
 }
 
-bool FolderReader::read(const std::string& path) {
+bool FolderReader::read(const std::string& path, bool followLink) {
     close();
     entries_.clear();
     names_.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | (followLink ? 0 : O_NOFOLLOW) | O_CLOEXEC);
     if (fd < 0) return false;
     return load(fd);
 }

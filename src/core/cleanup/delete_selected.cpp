@@ -1,0 +1,68 @@
+#include "core/cleanup/delete_selected.h"
+
+namespace tidyrex::cleanup {
+
+TextRef OutcomeText(RemovalOutcome o) {
+    switch (o) {
+        case RemovalOutcome::Stopped: return {"Find", "Stopped", "Removal process has been interrupted by the user."};
+        case RemovalOutcome::Success: return {"Find", "Success", "All selected items was deleted successfully."};
+        case RemovalOutcome::NeedReboot:
+            return {"Find", "NeedReboot",
+                    "Computer reboot is necessary for end of cleaning process. Close all working applications and "
+                    "press OK button."};
+        case RemovalOutcome::Success2:
+            return {"Find", "Success2",
+                    "Some selected items were not deleted. They may be used by other programs or by the operating "
+                    "system."};
+    }
+    return {"Find", "Success2", ""};
+}
+
+DeleteResult DeleteSelected(MyTemps& temps, QuickBase* base, const DeleteRequest& req, const DeleteCallbacks& cb,
+                            std::stop_token stop) {
+    DeleteResult result;
+    RemovalRequest removal;
+    removal.holdingFolder = req.holdingFolder;
+    removal.dataHome = req.dataHome;
+    removal.protectedPaths = req.protectedPaths;
+    std::vector<PathReport> inUse;
+
+    std::vector<std::size_t> rows = req.rows;
+    if (rows.empty())
+        for (std::size_t i = 0; i < temps.ItemCount(); ++i) rows.push_back(i);
+    for (std::size_t i : rows) {
+        if (i >= temps.ItemCount() || !temps.Selected(i)) continue;
+        std::string path = temps.FullPath(i);
+        if (!temps.IsFolder(i) && IsLocked(path)) {
+            inUse.push_back({path, PathResult::InUse, "in use by another program", {}});
+        } else {
+            removal.items.push_back({path, temps.Stamp(i)});
+        }
+        if (req.standardScan && base)
+            base->RecordRemovedItem(temps.Name(i), temps.Folder(i), temps.Description(i), req.emptyFolderDescription);
+    }
+
+    if (!removal.items.empty() && !req.autoDelete) {
+        if (!cb.confirm || !cb.confirm(removal.items.size())) {
+            result.declined = true;
+            return result;
+        }
+    }
+    if (!removal.items.empty() && req.method) {
+        removal.method = *req.method;
+        result.report = RemovePaths(removal, stop, cb.progress);
+    }
+    for (auto& p : inUse) result.report.paths.push_back(std::move(p));
+
+    if (base && !base->empty()) result.baseSaved = base->SaveBase(&result.baseError);
+    temps.PurgeVanished();
+
+    if (result.report.stopped) result.outcome = RemovalOutcome::Stopped;
+    else if (temps.SelectedCount() == 0) result.outcome = RemovalOutcome::Success;
+    else if (result.report.rebootNeeded) result.outcome = RemovalOutcome::NeedReboot;
+    else result.outcome = RemovalOutcome::Success2;
+    if (!req.autoDelete && cb.message) cb.message(*result.outcome, result.report);
+    return result;
+}
+
+}  // namespace tidyrex::cleanup

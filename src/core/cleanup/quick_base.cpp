@@ -1,0 +1,134 @@
+#include "core/cleanup/quick_base.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "core/text/csv_line.h"
+#include "core/text/encoding.h"
+#include "core/text/format.h"
+#include "platform/file_io.h"
+#include "platform/file_ops.h"
+
+namespace tidyrex::cleanup {
+
+namespace fs = std::filesystem;
+
+QuickBase::QuickBase(fs::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
+
+void QuickBase::setLines(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
+    folded_.clear();
+    for (const auto& l : lines_) folded_.insert(FoldCase(l));
+}
+
+void QuickBase::RecordRemovedItem(std::string_view name, std::string_view folder, std::string_view description,
+                                  std::string_view emptyFolderDescription) {
+    if (description == emptyFolderDescription) return;
+    const bool isFolder = !name.empty() && name.back() == '/';
+    std::string line = JoinQuotedCsv({isFolder ? "0" : "-1", std::string(name), std::string(folder),
+                                      std::string(description)});
+    if (folded_.insert(FoldCase(line)).second) lines_.push_back(std::move(line));
+}
+
+bool QuickBase::SaveBase(std::string* error) {
+    std::error_code ec;
+    fs::create_directories(dataFolder_, ec);
+    return platform::WriteFileAtomic(file(), JoinLinesCrLf(lines_), error);
+}
+
+BaseInfo QuickBase::ShowBaseInfo() {
+    BaseInfo info;
+    auto st = platform::StatEntry(file());
+    if (!st || st->kind != platform::EntryKind::File || st->size == 0) return info;
+    auto bytes = platform::ReadFileBytes(file());
+    if (!bytes) return info;
+    std::vector<std::string> lines = SplitLines(DecodeAnsi(*bytes));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    setLines(std::move(lines));
+    info.present = true;
+    info.records = lines_.size();
+    info.bytes = st->size;
+    std::int64_t ns = st->modifiedNs ? st->modifiedNs : st->createdNs;
+    info.lastUpdate = ToLocal(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns))));
+    return info;
+}
+
+bool QuickBase::ClearBase() {
+    std::error_code ec;
+    fs::remove(file(), ec);
+    setLines({});
+    return !ec;
+}
+
+namespace {
+
+bool underAnyTarget(const std::vector<Pattern>& targets, std::string_view folder) {
+    for (const auto& t : targets)
+        if (t.matches(folder)) return true;
+    return false;
+}
+
+bool isFolder(const std::string& path) {
+    auto st = platform::StatEntry(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
+    return st && st->kind == platform::EntryKind::Folder;
+}
+
+}  // namespace
+
+QuickWorkLists BuildQuickWorkLists(const std::vector<std::string>& baseLines,
+                                   const std::vector<std::string>& checkedTargets, const ScanRules& rules) {
+    QuickWorkLists w;
+    std::vector<Pattern> targets;
+    for (auto t : checkedTargets) {
+        if (t.empty() || t.back() != '/') t += '/';
+        targets.emplace_back(LiteralPattern(t) + "*");
+    }
+    std::unordered_set<std::string> maskSeen, tempSeen;
+    for (const auto& line : baseLines) {
+        auto fields = SplitQuotedCsv(line);
+        if (!fields || fields->size() < 4) continue;
+        const std::string& flag = (*fields)[0];
+        const std::string& name = (*fields)[1];
+        const std::string& folder = (*fields)[2];
+        if (!underAnyTarget(targets, folder)) continue;
+        const std::string full = folder + name;
+
+        // 1. Folders to search by masks: files that a plain name mask matched.
+        if (flag == "-1" && rules.NameMatchesAnyMask(name) &&
+            !(rules.FileExclusionMatches(name) && rules.FileExclusionMatches(full)) &&
+            maskSeen.insert(FoldCase(folder)).second)
+            w.maskFolders.push_back(folder);
+
+        // 2. Temporary folders: the holding folder cleaned up, or the item removed whole.
+        if (!rules.MatchesFolderExclusionPlain(folder) && !rules.MatchesFolderExclusionPlain(full)) {
+            auto method = rules.TempFolderWrapped(folder);
+            if (method == TempFolderMethod::CleanUp) {
+                if (tempSeen.insert("1" + FoldCase(folder)).second) w.tempFolders.emplace_back(1, folder);
+            } else {
+                auto byName = rules.TempFolderWrapped(name);
+                if ((byName == TempFolderMethod::Delete || !rules.hasTempFolders()) &&
+                    tempSeen.insert("0" + FoldCase(full)).second)
+                    w.tempFolders.emplace_back(0, full);
+            }
+        }
+
+        // 3. Custom folders: the first entry, active or not, whose mask and folder fit.
+        const CustomFolderRule* rule = nullptr;
+        for (const auto& c : rules.allCustom()) {
+            if (Pattern(c.mask).matches(name) && Pattern(c.folder + "*").matches(folder)) {
+                rule = &c;
+                break;
+            }
+        }
+        if (rule && !(rules.FileExclusionMatches(name) && rules.FileExclusionMatches(full)))
+            w.customFolders.push_back({folder, rule->description, rule->mask, rule->days});
+    }
+    // 4. Places that no longer exist are left out of this scan (not out of the base).
+    std::erase_if(w.maskFolders, [](const std::string& f) { return !isFolder(f); });
+    std::erase_if(w.tempFolders, [](const auto& p) { return !isFolder(p.second); });
+    std::erase_if(w.customFolders, [](const auto& c) { return !isFolder(c.folder); });
+    return w;
+}
+
+}  // namespace tidyrex::cleanup

@@ -1,0 +1,763 @@
+#include "core/cleanup/scan.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+#include "core/text/format.h"
+#include "platform/file_io.h"
+#include "platform/file_ops.h"
+#include "platform/folder_reader.h"
+
+namespace tidyrex::cleanup {
+
+namespace fs = std::filesystem;
+using platform::EntryKind;
+using platform::FolderReader;
+
+ScanSettings ScanSettings::FromOptions(const Options& o) {
+    ScanSettings s;
+    s.maskScan = o.MaskScan();
+    s.checkTemp = o.CheckTempForScan();
+    s.findEmpty = o.FindEmpty();
+    s.checkCustom = o.CheckCustom();
+    s.showZL = o.ShowZL();
+    s.showLNK = o.ShowLNK();
+    s.ignoreCDROM = o.Ignore_CDROM_Ref();
+    s.ignoreRemovable = o.Ignore_Removable_Ref();
+    s.ignoreRemote = o.Ignore_Remote_Ref();
+    s.ignoreRAM = o.Ignore_RAM_Ref();
+    s.showHF = o.ShowHF();
+    s.showROF = o.ShowROF();
+    return s;
+}
+
+std::uint64_t ScanStats::ElapsedSeconds(std::chrono::steady_clock::time_point now) const {
+    auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
+    return secs <= 0 ? 0 : static_cast<std::uint64_t>(secs % 86400);
+}
+
+namespace {
+std::optional<std::uint64_t> perSecond(std::uint64_t count, std::uint64_t secs) {
+    if (secs == 0) return std::nullopt;
+    return static_cast<std::uint64_t>(std::nearbyint(static_cast<double>(count) / static_cast<double>(secs)));
+}
+}  // namespace
+
+std::optional<std::uint64_t> ScanStats::FilesPerSecond(std::chrono::steady_clock::time_point now) const {
+    return perSecond(filesAnalysed, ElapsedSeconds(now));
+}
+std::optional<std::uint64_t> ScanStats::FoldersPerSecond(std::chrono::steady_clock::time_point now) const {
+    return perSecond(foldersAnalysed, ElapsedSeconds(now));
+}
+
+TextRef EndModeText(ScanEnding e) {
+    return e == ScanEnding::Stopped ? TextRef{"Find", "Canceled", "Canceled by user"} : TextRef{"Find", "Finished", "Finished"};
+}
+TextRef EndFolderText(bool nothingFound) {
+    return nothingFound ? TextRef{"Find", "NoResults", "Selected disks/folders are clean"}
+                        : TextRef{"Find", "PressResults", "Press \"Results\" button to view founded items"};
+}
+TextRef ModeText(ScanMode m) {
+    switch (m) {
+        case ScanMode::TempFiles: return {"Options", "MaskScan", "Search for temporary files"};
+        case ScanMode::TempFolders: return {"Options", "Temp", "Search for Temporary Folders"};
+        case ScanMode::EmptyFolders: return {"Options", "FindEmpty", "Search for empty folders"};
+        case ScanMode::CustomFolders: return {"Options", "CustomScan", "Scan Custom Folders"};
+    }
+    return {"Options", "MaskScan", "Search for temporary files"};
+}
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// The first word of an Exec line, with quotes removed ("env" and its assignments skipped).
+std::string execProgram(std::string_view exec) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == '\\' && quoted && i + 1 < exec.size()) {
+            cur += exec[++i];
+        } else if (c == ' ' && !quoted) {
+            if (any || !cur.empty()) words.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.empty()) words.push_back(cur);
+    std::size_t k = 0;
+    if (k < words.size() && (words[k] == "env" || words[k] == "/usr/bin/env")) {
+        ++k;
+        while (k < words.size() && words[k].find('=') != std::string::npos) ++k;
+    }
+    return k < words.size() ? words[k] : std::string();
+}
+
+bool isFileOrFolder(const std::string& p) {
+    auto st = platform::StatTarget(p);
+    return st && (st->kind == EntryKind::File || st->kind == EntryKind::Folder);
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = s[s.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LauncherProgramMissing(std::string_view file, std::string_view searchPath, std::string* program) {
+    bool inEntry = false;
+    std::string type, tryExec, exec;
+    std::size_t pos = 0;
+    while (pos <= file.size()) {
+        std::size_t end = file.find('\n', pos);
+        std::string_view line = trim(file.substr(pos, end == std::string_view::npos ? file.npos : end - pos));
+        pos = end == std::string_view::npos ? file.size() + 1 : end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        // The first occurrence of a key counts.
+        if (key == "Type" && type.empty()) type = value;
+        else if (key == "TryExec" && tryExec.empty()) tryExec = value;
+        else if (key == "Exec" && exec.empty()) exec = value;
+    }
+    if (type != "Application") return false;
+    std::string prog = !tryExec.empty() ? tryExec : execProgram(exec);
+    if (program) *program = prog;
+    if (prog.empty()) return false;  // nothing named, nothing to find missing
+    if (prog.find('/') != std::string::npos) return !isFileOrFolder(prog);
+    for (std::size_t p = 0; p <= searchPath.size();) {
+        std::size_t colon = searchPath.find(':', p);
+        std::string_view dir = searchPath.substr(p, colon == std::string_view::npos ? searchPath.npos : colon - p);
+        p = colon == std::string_view::npos ? searchPath.size() + 1 : colon + 1;
+        if (dir.empty()) continue;
+        std::string candidate = std::string(dir) + "/" + prog;
+        auto st = platform::StatTarget(candidate);
+        if (st && st->kind == EntryKind::File) return false;
+    }
+    return true;
+}
+
+namespace {
+
+double toDate(std::int64_t ns) {
+    auto tp = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
+    return ToDateValue(ToLocal(tp));
+}
+
+class Scanner {
+public:
+    Scanner(const ScanRequest& req, MyTemps& temps, std::stop_token stop, ScanObserver* obs)
+        : req_(req), temps_(temps), stop_(std::move(stop)), obs_(obs), rules_(withExtras(req)) {
+        nowNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    }
+
+    ScanResult run();
+
+private:
+    static RuleSnapshot withExtras(const ScanRequest& req) {
+        RuleSnapshot s = req.rules;
+        for (auto f : req.extraFolderExclusions) {
+            if (f.empty()) continue;
+            if (f.back() != '/') f += '/';
+            s.folderExclusions.push_back(LiteralPattern(f));
+        }
+        return s;
+    }
+
+    bool stopped() const { return stop_.stop_requested(); }
+    FolderReader& reader(std::size_t depth) {
+        while (readers_.size() <= depth) readers_.push_back(std::make_unique<FolderReader>());
+        return *readers_[depth];
+    }
+    // Opens the child folder i of reader depth as reader depth + 1, on the same file system only.
+    bool openChild(std::size_t depth, std::size_t i) {
+        FolderReader& parent = reader(depth);
+        FolderReader& child = reader(depth + 1);
+        if (!child.readChild(parent, i)) return false;
+        if (child.device() != parent.device()) {
+            child.close();
+            return false;
+        }
+        return true;
+    }
+    // Appends name + "/" to the current path; returns the length to restore.
+    std::size_t enter(std::string_view name) {
+        std::size_t len = path_.size();
+        path_.append(name);
+        path_.push_back('/');
+        return len;
+    }
+    void leave(std::size_t len) { path_.resize(len); }
+    const std::string& full(std::string_view name) {
+        scratch_.assign(path_);
+        scratch_.append(name);
+        return scratch_;
+    }
+    void refresh() {
+        if (obs_) obs_->refresh(stats_);
+    }
+    std::string sizeText(std::uint64_t size) const {
+        return (req_.locale ? GroupedNumber(size, *req_.locale) : std::to_string(size)) + " b";
+    }
+    void logIgnored(std::string_view path, std::string_view reason, std::string_view detail) {
+        if (req_.log) req_.log->LogIgnored(path, reason, detail);
+    }
+    void logIgnoredDir(std::string_view name, bool slash = false) {
+        if (!req_.log) return;
+        std::string p = path_ + std::string(name);
+        if (slash) p += '/';
+        req_.log->LogIgnored(p, "Exclusion", "Dir");
+    }
+    bool folderExcluded(std::string_view name) {
+        if (!rules_.IsFolderExcluded(path_, name)) return false;
+        ++stats_.foldersIgnored;
+        return true;
+    }
+    bool attributesExclude(FolderReader& r, std::size_t i, std::string_view name) {
+        if (!req_.settings.showHF && !name.empty() && name.front() == '.') return true;
+        if (!req_.settings.showROF) {
+            auto st = r.status(i);
+            if (st && st->readOnly) return true;
+        }
+        return false;
+    }
+    void countGroup(const std::string& label) {
+        auto it = groupIndex_.find(label);
+        if (it == groupIndex_.end()) {
+            groupIndex_.emplace(label, stats_.groups.size());
+            stats_.groups.emplace_back(label, 1);
+        } else {
+            ++stats_.groups[it->second].second;
+        }
+    }
+
+    void addFile(FolderReader& r, std::size_t i, const std::string& description,
+                 std::optional<platform::EntryStatus> st = std::nullopt, const std::string* groupLabel = nullptr);
+    void addFolder(FolderReader& r, std::size_t depth, std::size_t i, const std::string& description, bool withSize,
+                   bool withModified);
+    std::uint64_t sizeBelow(std::size_t depth, std::size_t i);
+    bool openTarget(const std::string& target, ScanMode mode);
+
+    void maskSearch(std::size_t depth, bool topLevel);
+    void maskFile(FolderReader& r, std::size_t i);
+    bool shortcutTargetIgnored(const std::string& target) const;
+    void tempFolderSearch(std::size_t depth, bool topLevel);
+    void cleanUp(std::size_t depth);
+    void emptyFolderSearch(std::size_t depth, bool topLevel);
+    void customSearch();
+    void customWalk(std::size_t depth, const std::vector<std::size_t>& group, bool topLevel);
+    void runQuick(const QuickWorkLists& lists);
+    void quickCustomWalk(std::size_t depth, const QuickWorkLists::Custom& rec, const Pattern& mask,
+                         const std::string& label);
+
+    const ScanRequest& req_;
+    MyTemps& temps_;
+    std::stop_token stop_;
+    ScanObserver* obs_;
+    ScanRules rules_;
+    ScanStats stats_;
+    ScanResult result_;
+    std::unordered_map<std::string, std::size_t> groupIndex_;
+    std::vector<std::unique_ptr<FolderReader>> readers_;
+    std::vector<std::string> targets_;
+    std::string path_;
+    std::string scratch_;
+    std::vector<std::size_t> matching_;
+    std::int64_t nowNs_ = 0;
+    bool quick_ = false;
+};
+
+void Scanner::addFile(FolderReader& r, std::size_t i, const std::string& description,
+                      std::optional<platform::EntryStatus> st, const std::string* groupLabel) {
+    std::string_view name = r.name(i);
+    if (temps_.FindItem(name, path_)) return;
+    if (!st) st = r.status(i);
+    if (!st) return;  // vanished since it was listed
+    temps_.AddItem(name, path_, description, st->size, toDate(st->createdNs), toDate(st->modifiedNs),
+                   ItemStamp{st->kind, st->size, st->modifiedNs, st->inode});
+    countGroup(groupLabel ? *groupLabel : description);
+    ++stats_.filesFound;
+    stats_.totalSize += st->size;
+    if (req_.log) req_.log->LogAdded(full(name), description, sizeText(st->size));
+}
+
+std::uint64_t Scanner::sizeBelow(std::size_t depth, std::size_t i) {
+    if (!openChild(depth, i)) return 0;
+    FolderReader& r = reader(depth + 1);
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < r.count(); ++k) {
+        if (r.kind(k) == EntryKind::Folder) total += sizeBelow(depth + 1, k);
+        else if (r.kind(k) == EntryKind::File)
+            if (auto st = r.status(k)) total += st->size;
+    }
+    return total;
+}
+
+void Scanner::addFolder(FolderReader& r, std::size_t depth, std::size_t i, const std::string& description,
+                        bool withSize, bool withModified) {
+    std::string name(r.name(i));
+    name += '/';
+    if (temps_.FindItem(name, path_)) return;
+    auto st = r.status(i);
+    if (!st || st->kind != EntryKind::Folder) return;
+    std::uint64_t size = withSize ? sizeBelow(depth, i) : 0;
+    temps_.AddItem(name, path_, description, size, toDate(st->createdNs), withModified ? toDate(st->modifiedNs) : -1.0,
+                   ItemStamp{EntryKind::Folder, 0, st->modifiedNs, st->inode});
+    countGroup(description);
+    ++stats_.foldersFound;
+    stats_.totalSize += size;
+    if (req_.log) req_.log->LogAdded(full(name), description, "Dir");
+}
+
+bool Scanner::openTarget(const std::string& target, ScanMode mode) {
+    path_ = target;
+    if (obs_) obs_->mode(mode, target);
+    if (reader(0).read(target, true)) return true;
+    auto st = platform::StatTarget(target);
+    if (!st || st->kind != EntryKind::Folder) {
+        if (obs_) obs_->noDisk(target);
+        if (std::find(result_.missingTargets.begin(), result_.missingTargets.end(), target) ==
+            result_.missingTargets.end())
+            result_.missingTargets.push_back(target);
+    }
+    return false;  // an unreadable folder is treated as empty
+}
+
+bool Scanner::shortcutTargetIgnored(const std::string& target) const {
+    const auto& s = req_.settings;
+    if (target.empty()) return s.ignoreRemote;
+    if (!req_.volumes) return false;
+    if (target.front() != '/') return false;  // a program looked up on PATH: a local drive
+    auto v = req_.volumes->volumeOf(target);
+    if (!v) return s.ignoreRemovable;
+    switch (v->kind) {
+        case platform::VolumeKind::Fixed: return false;
+        case platform::VolumeKind::Removable: return s.ignoreRemovable;
+        case platform::VolumeKind::CDROM: return s.ignoreCDROM;
+        case platform::VolumeKind::RAM: return s.ignoreRAM;
+        case platform::VolumeKind::Remote: return s.ignoreRemote;
+        case platform::VolumeKind::Unknown: return s.ignoreRemovable;
+    }
+    return false;
+}
+
+void Scanner::maskFile(FolderReader& r, std::size_t i) {
+    std::string_view name = r.name(i);
+    const EntryKind kind = r.kind(i);
+    const auto& s = req_.settings;
+    // 1. Zero-length files, whatever the masks and exclusions say.
+    if (s.showZL && kind == EntryKind::File) {
+        auto st = r.status(i);
+        if (st && st->size == 0) {
+            addFile(r, i, req_.texts.zeroLength, st);
+            refresh();
+            return;
+        }
+    }
+    // 2. Shortcuts: dangling links and launchers whose program is gone.
+    if (s.showLNK && (kind == EntryKind::Symlink || (kind == EntryKind::File && endsWithNoCase(name, ".desktop")))) {
+        std::string target;
+        bool invalid;
+        const std::string path = full(name);
+        if (kind == EntryKind::Symlink) {
+            invalid = !isFileOrFolder(path);
+            if (invalid) {
+                std::error_code ec;
+                fs::path t = fs::read_symlink(path, ec);
+                if (!ec) target = t.is_absolute() ? t.string() : (fs::path(path_) / t).lexically_normal().string();
+            }
+        } else {
+            auto bytes = platform::ReadFileBytes(path);
+            invalid = !bytes || LauncherProgramMissing(*bytes, req_.searchPath, &target);
+        }
+        if (invalid && !shortcutTargetIgnored(target)) {
+            addFile(r, i, req_.texts.invalidShortcut);
+            refresh();
+        }
+        return;
+    }
+    // 3. The masks.
+    if (const std::string* desc = rules_.MaskDescription(path_, name)) {
+        if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name)) {
+            ++stats_.filesIgnored;
+            if (req_.log) {
+                auto st = r.status(i);
+                logIgnored(full(name), *desc, sizeText(st ? st->size : 0));
+            }
+        } else {
+            addFile(r, i, *desc);
+        }
+        refresh();
+    }
+}
+
+void Scanner::maskSearch(std::size_t depth, bool topLevel) {
+    FolderReader& r = reader(depth);
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        const EntryKind kind = r.kind(i);
+        if (kind == EntryKind::Folder) {
+            std::string_view name = r.name(i);
+            if (OnMaskSkipList(name) || folderExcluded(name)) {
+                logIgnoredDir(name);
+            } else {
+                ++stats_.foldersAnalysed;
+                std::size_t len = enter(name);
+                if (openChild(depth, i)) maskSearch(depth + 1, false);
+                leave(len);
+                refresh();
+            }
+            if (topLevel && !quick_) ++stats_.unitsDone;
+            continue;
+        }
+        if (kind == EntryKind::Other) continue;
+        ++stats_.filesAnalysed;
+        maskFile(r, i);
+    }
+}
+
+void Scanner::tempFolderSearch(std::size_t depth, bool topLevel) {
+    FolderReader& r = reader(depth);
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        if (r.kind(i) != EntryKind::Folder) continue;
+        std::string_view name = r.name(i);
+        auto method = rules_.TempFolderMethod(path_, name);
+        if (method == TempFolderMethod::CleanUp) {
+            if (!OnTempSkipList(name) && !folderExcluded(name)) {
+                std::size_t len = enter(name);
+                if (openChild(depth, i)) cleanUp(depth + 1);
+                leave(len);
+            }
+        } else if (method == TempFolderMethod::Delete) {
+            if (!OnTempSkipList(name) && !folderExcluded(name))
+                addFolder(r, depth, i, req_.texts.tempFolder, true, false);
+        } else if (OnTempSkipList(name) || folderExcluded(name)) {
+            logIgnoredDir(name);
+        } else {
+            std::size_t len = enter(name);
+            if (openChild(depth, i)) tempFolderSearch(depth + 1, false);
+            leave(len);
+            ++stats_.foldersAnalysed;
+        }
+        refresh();
+        if (topLevel) ++stats_.unitsDone;
+    }
+}
+
+void Scanner::cleanUp(std::size_t depth) {
+    FolderReader& r = reader(depth);
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        const EntryKind kind = r.kind(i);
+        std::string_view name = r.name(i);
+        if (kind == EntryKind::Folder) {
+            bool excluded = quick_ ? folderExcluded(name) : (OnTempSkipList(name) || folderExcluded(name));
+            if (excluded) logIgnoredDir(name);
+            else addFolder(r, depth, i, req_.texts.folderOfTempFolder, true, false);
+            refresh();
+            continue;
+        }
+        if (kind == EntryKind::Other) continue;
+        if (quick_) {
+            ++stats_.filesAnalysed;
+            if (folderExcluded(name)) continue;  // left out without a log line
+            if (IsLocked(full(name))) continue;
+            if (rules_.IsFileExcluded(path_, name)) {
+                ++stats_.filesIgnored;
+                if (req_.log) {
+                    auto st = r.status(i);
+                    logIgnored(full(name), "Exclusion", sizeText(st ? st->size : 0));
+                }
+            } else {
+                addFile(r, i, req_.texts.fileOfTempFolder);
+            }
+        } else {
+            if (IsLocked(full(name))) continue;  // in use: not even counted
+            ++stats_.filesAnalysed;
+            if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name)) {
+                ++stats_.filesIgnored;
+                if (req_.log) {
+                    auto st = r.status(i);
+                    logIgnored(full(name), "Exclusion", sizeText(st ? st->size : 0));
+                }
+            } else {
+                addFile(r, i, req_.texts.fileOfTempFolder);
+            }
+        }
+        refresh();
+    }
+}
+
+void Scanner::emptyFolderSearch(std::size_t depth, bool topLevel) {
+    FolderReader& r = reader(depth);
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        if (r.kind(i) != EntryKind::Folder) continue;  // links are never folders here
+        std::string_view name = r.name(i);
+        if (rules_.IsEmptyFolderExcluded(path_, name)) {
+            ++stats_.foldersIgnored;
+            if (req_.log) req_.log->LogIgnored(full(name) + "/", "Empty folder exclusion", "Dir");
+        } else if (r.isEmptyFolder(i)) {
+            addFolder(r, depth, i, req_.texts.emptyFolder, false, true);
+        } else {
+            std::size_t len = enter(name);
+            if (openChild(depth, i)) emptyFolderSearch(depth + 1, false);
+            leave(len);
+            ++stats_.foldersAnalysed;
+        }
+        refresh();
+        if (topLevel) ++stats_.unitsDone;
+    }
+}
+
+void Scanner::customWalk(std::size_t depth, const std::vector<std::size_t>& group, bool topLevel) {
+    if (stopped()) return;
+    ++stats_.foldersAnalysed;
+    if (rules_.IsFolderPathExcluded(path_)) {
+        ++stats_.foldersIgnored;
+        return;
+    }
+    const auto& customs = rules_.customRules();
+    std::vector<std::size_t> matching;
+    for (std::size_t g : group)
+        if (customs[g].folderStar.matches(path_)) matching.push_back(g);
+    FolderReader& r = reader(depth);
+    if (!matching.empty()) {
+        for (std::size_t i = 0; i < r.count(); ++i) {
+            const EntryKind kind = r.kind(i);
+            if (kind != EntryKind::File && kind != EntryKind::Symlink) continue;
+            std::string_view name = r.name(i);
+            ++stats_.filesAnalysed;
+            bool ignoredOnce = false;
+            std::optional<platform::EntryStatus> st;
+            for (std::size_t g : matching) {
+                const auto& rule = customs[g];
+                if (!rule.mask.matches(name)) continue;
+                if (stopped()) return;
+                if (!st) st = r.status(i);
+                if (!st) break;
+                const std::int64_t limit = nowNs_ - static_cast<std::int64_t>(rule.days) * 86400 * 1000000000LL;
+                if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name) || st->modifiedNs > limit) {
+                    if (!ignoredOnce) {
+                        ignoredOnce = true;
+                        ++stats_.filesIgnored;
+                        logIgnored(full(name), "Exclusion", sizeText(st->size));
+                    }
+                } else if (!IsLocked(full(name))) {
+                    addFile(r, i, rule.description, st);
+                }
+            }
+            refresh();
+        }
+    }
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        if (r.kind(i) != EntryKind::Folder) continue;
+        std::size_t len = enter(r.name(i));
+        if (openChild(depth, i)) customWalk(depth + 1, group, false);
+        leave(len);
+        if (topLevel) ++stats_.unitsDone;
+    }
+}
+
+void Scanner::customSearch() {
+    std::vector<std::size_t> direct, patterns;
+    const auto& customs = rules_.customRules();
+    for (std::size_t i = 0; i < customs.size(); ++i) {
+        auto st = platform::StatTarget(customs[i].folder);
+        (st && st->kind == EntryKind::Folder ? direct : patterns).push_back(i);
+    }
+    for (std::size_t g : direct) {
+        if (stopped()) return;
+        std::string folder = customs[g].folder;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        path_ = folder;
+        if (obs_) obs_->mode(ScanMode::CustomFolders, folder);
+        if (reader(0).read(folder, true)) customWalk(0, direct, false);
+    }
+    if (patterns.empty()) return;
+    for (const auto& target : targets_) {
+        if (stopped()) return;
+        if (openTarget(target, ScanMode::CustomFolders)) customWalk(0, patterns, !quick_);
+    }
+}
+
+void Scanner::quickCustomWalk(std::size_t depth, const QuickWorkLists::Custom& rec, const Pattern& mask,
+                              const std::string& label) {
+    FolderReader& r = reader(depth);
+    const std::int64_t limit = nowNs_ - static_cast<std::int64_t>(rec.days) * 86400 * 1000000000LL;
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (stopped()) return;
+        const EntryKind kind = r.kind(i);
+        std::string_view name = r.name(i);
+        if (kind == EntryKind::Folder) {
+            if (folderExcluded(name)) {
+                if (req_.log) req_.log->LogIgnored(full(name), "Exception", "Dir");
+                continue;
+            }
+            ++stats_.foldersAnalysed;
+            std::size_t len = enter(name);
+            if (openChild(depth, i)) quickCustomWalk(depth + 1, rec, mask, label);
+            leave(len);
+            refresh();
+            continue;
+        }
+        if (kind == EntryKind::Other) continue;
+        ++stats_.filesAnalysed;
+        if (!mask.matches(name)) continue;
+        if (rules_.FileExclusionMatches(name) || attributesExclude(r, i, name)) continue;
+        auto st = r.status(i);
+        if (!st || st->modifiedNs > limit) continue;
+        if (IsLocked(full(name))) {
+            ++stats_.filesIgnored;
+            logIgnored(full(name), "Exclusion", sizeText(st->size));
+        } else {
+            addFile(r, i, rec.description, st, &label);
+        }
+        refresh();
+    }
+}
+
+void Scanner::runQuick(const QuickWorkLists& lists) {
+    for (const auto& folder : lists.maskFolders) {
+        if (stopped()) return;
+        if (openTarget(folder, ScanMode::TempFiles)) maskSearch(0, false);
+        ++stats_.unitsDone;
+        refresh();
+    }
+    for (const auto& [method, path] : lists.tempFolders) {
+        if (stopped()) return;
+        std::string folder = path;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        if (method == 1) {
+            if (openTarget(folder, ScanMode::TempFolders)) cleanUp(0);
+        } else {
+            // The folder itself: opened through its parent so that it is sized like any find.
+            std::string trimmed = folder.substr(0, folder.size() - 1);
+            std::size_t slash = trimmed.rfind('/');
+            std::string parent = slash == std::string::npos ? "/" : trimmed.substr(0, slash + 1);
+            std::string name = trimmed.substr(slash + 1);
+            path_ = parent;
+            if (obs_) obs_->mode(ScanMode::TempFolders, folder);
+            FolderReader& r = reader(0);
+            if (r.read(parent, true)) {
+                for (std::size_t i = 0; i < r.count(); ++i)
+                    if (r.kind(i) == EntryKind::Folder && r.name(i) == name) {
+                        addFolder(r, 0, i, req_.texts.tempFolder, true, false);
+                        break;
+                    }
+            }
+        }
+        ++stats_.unitsDone;
+        refresh();
+    }
+    for (const auto& rec : lists.customFolders) {
+        if (stopped()) return;
+        std::string folder = rec.folder;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        Pattern mask(rec.mask);
+        std::string label = rec.description + " (" + rec.mask + ")";
+        if (openTarget(folder, ScanMode::CustomFolders)) quickCustomWalk(0, rec, mask, label);
+        ++stats_.unitsDone;
+        refresh();
+    }
+}
+
+ScanResult Scanner::run() {
+    temps_.ClearItems();
+    quick_ = req_.quick;
+    result_.invalidPatterns = rules_.invalidPatterns();
+    for (auto t : req_.targets) {
+        if (t.empty()) continue;
+        if (t.back() != '/') t += '/';
+        targets_.push_back(std::move(t));
+    }
+    if (obs_) obs_->preparing();
+    const auto& s = req_.settings;
+    const bool masks = s.maskScan && rules_.hasMasks();
+    const bool temp = s.checkTemp && rules_.hasTempFolders();
+    const bool empty = s.findEmpty;
+    const bool custom = s.checkCustom && rules_.hasCustomFolders();
+
+    QuickWorkLists lists;
+    if (quick_) {
+        lists = BuildQuickWorkLists(req_.baseLines, targets_, rules_);
+        stats_.unitsTotal = lists.units();
+    } else {
+        std::uint64_t subfolders = 0;
+        for (const auto& t : targets_) {
+            FolderReader r;
+            if (!r.read(t, true)) continue;
+            for (std::size_t i = 0; i < r.count(); ++i) subfolders += r.kind(i) == EntryKind::Folder;
+        }
+        stats_.unitsTotal = subfolders * static_cast<std::uint64_t>(masks + temp + empty + custom);
+    }
+    stats_.start = std::chrono::steady_clock::now();
+    refresh();
+
+    if (quick_) {
+        runQuick(lists);
+    } else {
+        for (const auto& t : targets_) {
+            if (masks && openTarget(t, ScanMode::TempFiles)) maskSearch(0, true);
+            if (temp && openTarget(t, ScanMode::TempFolders)) tempFolderSearch(0, true);
+            if (empty && openTarget(t, ScanMode::EmptyFolders)) emptyFolderSearch(0, true);
+        }
+        if (custom) customSearch();
+    }
+
+    if (stopped()) {
+        result_.ending = ScanEnding::Stopped;
+    } else {
+        result_.ending = temps_.empty() ? ScanEnding::Clean : ScanEnding::Completed;
+        stats_.unitsDone = stats_.unitsTotal + 1;  // the bar at its end
+    }
+    refresh();
+    result_.stats = stats_;
+    return result_;
+}
+
+}  // namespace
+
+ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token stop, ScanObserver* observer) {
+    try {
+        Scanner scanner(request, temps, std::move(stop), observer);
+        return scanner.run();
+    } catch (const std::exception&) {
+        // Out of memory and the like: end as stopped with what was found so far.
+        ScanResult r;
+        r.ending = ScanEnding::Stopped;
+        return r;
+    }
+}
+
+}  // namespace tidyrex::cleanup

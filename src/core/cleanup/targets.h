@@ -1,0 +1,71 @@
+#pragma once
+// The scan targets: the mounted volumes that can be cleaned (fixed, removable and
+// remote), then the folders the user added (kept in "userpath.ini" in the data folder),
+// each with a check mark remembered in the Options value `CheckedDrives`.
+// Captions are full paths ending with "/" ("/", "/media/stick/", "/home/me/Work/").
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/scan.h"
+#include "core/settings/options.h"
+#include "platform/volumes.h"
+
+namespace tidyrex::cleanup {
+
+inline constexpr std::string_view kUserPathFile = "userpath.ini";
+
+enum class TargetKind { Fixed, Removable, Remote, UserFolder };
+// Section `Main`: `Fixed` "Hard Drive", `Removable` "Removable Drive", `Remote` "Remote Drive", `UserPath` "Folder".
+TextRef TargetTypeText(TargetKind kind);
+
+struct TargetRow {
+    std::string caption;
+    TargetKind kind = TargetKind::UserFolder;
+    bool showSizes = false;       // fixed and remote volumes
+    std::uint64_t totalBytes = 0;
+    std::uint64_t freeBytes = 0;
+    bool system = false;          // the volume holding "/"
+    bool checked = false;
+};
+
+class TargetList {
+public:
+    TargetList(const platform::Volumes& volumes, std::filesystem::path dataFolder);
+
+    // Rebuilds the rows: volumes in the seam's stable order, then the existing folders of
+    // userpath.ini, then folders added during the run; the marks of the first 100 rows
+    // are carried over by position.
+    void FillTargetList();
+    // Checks the rows named in `CheckedDrives` (pieces ending with ";", compared exactly);
+    // with the value missing, checks only the volume holding "/".
+    void ApplyCheckedDrives(const Options& options);
+    // Writes `CheckedDrives` from the marks.
+    bool SaveCheckedDrives(Options& options) const;
+    // Appends an unchecked folder row unless the same caption is listed, then rewrites
+    // userpath.ini. Returns true when a row was added.
+    bool AddUserFolder(std::string path);
+    // Removes the row when it is a user folder and rewrites userpath.ini.
+    bool RemoveUserFolder(std::size_t row);
+    // The captions of the checked rows, in list order.
+    std::vector<std::string> CheckedTargets() const;
+
+    const std::vector<TargetRow>& rows() const { return rows_; }
+    void SetChecked(std::size_t row, bool value) { rows_[row].checked = value; }
+    bool IsUserFolder(std::size_t row) const { return rows_[row].kind == TargetKind::UserFolder; }
+    std::filesystem::path userPathFile() const { return dataFolder_ / kUserPathFile; }
+
+private:
+    bool writeUserPaths() const;
+
+    const platform::Volumes& volumes_;
+    std::filesystem::path dataFolder_;
+    std::vector<TargetRow> rows_;
+    std::vector<std::string> addedThisRun_;
+};
+
+}  // namespace tidyrex::cleanup
