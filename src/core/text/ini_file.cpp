@@ -85,13 +85,12 @@ std::string_view StripQuotes(std::string_view v) {
 IniFile IniFile::Parse(std::string_view bytes) {
     IniFile ini;
     const std::string text = DecodeAnsi(bytes);
-    Section* current = nullptr;    // null while the current section repeats an earlier one
-    bool currentIgnored = false;
-    bool afterComment = false;
-
     // Keys above the first section header belong to the nameless section.
     ini.sections_.push_back(Section{});
-    current = &ini.sections_.back();
+    ini.sectionIndex_.emplace(std::string(), 0);
+    std::size_t current = 0;
+    bool currentIgnored = false;  // the current section repeats an earlier one
+    bool afterComment = false;
 
     for (const std::string& raw : SplitLines(text)) {
         std::string_view line = raw;
@@ -114,30 +113,24 @@ IniFile IniFile::Parse(std::string_view bytes) {
             std::size_t close = line.rfind(']');
             if (close == std::string_view::npos) continue;  // not a header; ignored
             std::string_view name = Trim(line.substr(1, close - 1));
-            std::string folded = Fold(name);
-            currentIgnored = false;
-            current = nullptr;
-            for (Section& s : ini.sections_) {
-                if (s.folded == folded) {
-                    currentIgnored = true;
-                    break;
-                }
-            }
-            if (!currentIgnored) {
-                ini.sections_.push_back(Section{std::string(name), std::move(folded), {}});
-                current = &ini.sections_.back();
+            auto [it, added] = ini.sectionIndex_.emplace(Fold(name), ini.sections_.size());
+            currentIgnored = !added;
+            if (added) {
+                ini.sections_.push_back(Section{std::string(name), {}, {}});
+                current = it->second;
             }
             continue;
         }
 
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || currentIgnored || current == nullptr) continue;
+        if (eq == std::string_view::npos || currentIgnored) continue;
         std::string_view key = Trim(line.substr(0, eq));
         if (key.empty()) continue;
-        std::string folded = Fold(key);
-        if (findEntry(*current, folded) != nullptr) continue;  // first occurrence wins
+        Section& section = ini.sections_[current];
+        auto [it, added] = section.index.emplace(Fold(key), section.entries.size());
+        if (!added) continue;  // first occurrence wins
         std::string_view value = FirstChars(StripQuotes(Trim(line.substr(eq + 1))), kMaxValueChars);
-        current->entries.push_back(Entry{std::string(key), std::move(folded), std::string(value)});
+        section.entries.push_back(Entry{std::string(key), std::string(value)});
     }
     return ini;
 }
@@ -158,16 +151,13 @@ IniFile IniFile::Load(const std::filesystem::path& path) {
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
-    std::string folded = Fold(Trim(name));
-    for (const Section& s : sections_)
-        if (s.folded == folded) return &s;
-    return nullptr;
+    auto it = sectionIndex_.find(Fold(Trim(name)));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
-const IniFile::Entry* IniFile::findEntry(const Section& section, std::string_view foldedKey) {
-    for (const Entry& e : section.entries)
-        if (e.folded == foldedKey) return &e;
-    return nullptr;
+const IniFile::Entry* IniFile::findEntry(const Section& section, const std::string& foldedKey) {
+    auto it = section.index.find(foldedKey);
+    return it == section.index.end() ? nullptr : &section.entries[it->second];
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {

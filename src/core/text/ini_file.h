@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,19 +62,19 @@ public:
 private:
     struct Entry {
         std::string key;
-        std::string folded;
         std::string value;
     };
     struct Section {
         std::string name;
-        std::string folded;
         std::vector<Entry> entries;  // first occurrence of each key only
+        std::unordered_map<std::string, std::size_t> index;  // folded key -> entry
     };
 
     const Section* findSection(std::string_view name) const;
-    static const Entry* findEntry(const Section& section, std::string_view key);
+    static const Entry* findEntry(const Section& section, const std::string& foldedKey);
 
     std::vector<Section> sections_;  // first occurrence of each section only
+    std::unordered_map<std::string, std::size_t> sectionIndex_;  // folded name -> section
     std::string info_;
 };
 
