@@ -28,7 +28,8 @@ std::vector<std::string> LanguageFiles(const fs::path& languageFolder) {
     fs::directory_iterator it(languageFolder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!IsLanguageFileName(name)) continue;
+        // A name the setting could not point to (a "\\" in it) is not offered either.
+        if (!IsLanguageFileName(name) || !IsPlainFileName(name)) continue;
         std::error_code typeEc;
         // A link to a language file counts as the file; folders, FIFOs and dangling links do not.
         if (!it->is_regular_file(typeEc)) continue;

@@ -23,7 +23,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 TEST(LanguageFolder, LanguageFilesMatchLngWithoutRegardToCase) {
     test::TempDir dir;
     for (const char* name : {"english.lng", "GERMAN.LNG", "French.Lng", ".hidden.lng", "notes.txt", "english.lng.bak",
-                             "lng", "x.lngx"})
+                             "lng", "x.lngx", "back\\slash.lng"})
         test::WriteFile(dir / name, "[Main]\n");
     fs::create_directory(dir / "folder.lng");
     fs::create_symlink(dir / "english.lng", dir / "linked.lng");
