@@ -28,7 +28,7 @@ std::vector<std::string> LanguageFiles(const fs::path& languageFolder) {
     fs::directory_iterator it(languageFolder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        // A name the setting could not point to (a "\\" in it) is not offered either.
+        // A name the setting could not point to (one with a backslash) is not offered either.
         if (!IsLanguageFileName(name) || !IsPlainFileName(name)) continue;
         std::error_code typeEc;
         // A link to a language file counts as the file; folders, FIFOs and dangling links do not.
