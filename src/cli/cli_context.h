@@ -32,5 +32,10 @@ using CommandTable = std::vector<Command>;
 
 // Each command group adds its sub-commands to the app and its handlers to the table.
 void AddSettingsCommands(CLI::App& app, CommandTable& table);
+void AddListsCommands(CLI::App& app, CommandTable& table);
+void AddAnalyzeCommands(CLI::App& app, CommandTable& table);
+void AddStartupCommands(CLI::App& app, CommandTable& table);
+void AddUninstallCommands(CLI::App& app, CommandTable& table);
+void AddDupesCommands(CLI::App& app, CommandTable& table);
 
 }  // namespace tidyrex::cli

@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "core/settings/data_folder.h"
+#include "core/settings/options.h"
 #include "platform/system.h"
 
 using namespace tidyrex;
@@ -19,7 +21,10 @@ void prepare(cli::CliContext& ctx) {
     ctx.env = platform::MakeSystemEnvironment();
     ctx.registry = platform::MakeSystemRegistry(*ctx.env, warn);
     ctx.locale = platform::MakeSystemLocale();
-    ctx.dataFolder = ctx.env->dataHome() / "Pelmora Tidyrex";
+    ctx.dataFolder = DataFolderOf(*ctx.env);
+    Options options(*ctx.registry, ctx.dataFolder);
+    DataFolderResult check = DataFolderCheck(ctx.dataFolder, ProgramConfigFolderOf(*ctx.env), options);
+    if (check.copyFailed) std::cerr << kCopyCancelledMessage << '\n';
 }
 
 }  // namespace
@@ -29,6 +34,11 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     cli::CommandTable table;
     cli::AddSettingsCommands(app, table);
+    cli::AddListsCommands(app, table);
+    cli::AddAnalyzeCommands(app, table);
+    cli::AddStartupCommands(app, table);
+    cli::AddUninstallCommands(app, table);
+    cli::AddDupesCommands(app, table);
 
     CLI11_PARSE(app, argc, argv);
 

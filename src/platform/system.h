@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/locale.h"
 #include "platform/registry.h"
+#include "platform/volumes.h"
 
 namespace tidyrex::platform {
 
@@ -15,5 +16,7 @@ std::unique_ptr<Environment> MakeSystemEnvironment();
 std::unique_ptr<Registry> MakeSystemRegistry(const Environment& env, void (*warn)(const char* message) = nullptr);
 // The user's locale (setlocale(LC_ALL, "") is applied by this call).
 std::unique_ptr<Locale> MakeSystemLocale();
+// The mounted volumes of this system.
+std::unique_ptr<Volumes> MakeSystemVolumes();
 
 }  // namespace tidyrex::platform

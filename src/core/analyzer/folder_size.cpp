@@ -1,0 +1,157 @@
+#include "core/analyzer/folder_size.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "core/analyzer/path_text.h"
+#include "core/analyzer/row_sort.h"
+
+namespace tidyrex::analyzer {
+
+namespace {
+
+std::int64_t clampBytes(std::uint64_t bytes) {
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(bytes, max));
+}
+
+bool volumeReady(const platform::Volumes& volumes, std::string_view folder) {
+    try {
+        auto v = volumes.volumeOf(PathOf(folder));
+        // A folder on no listed volume is read as it is: nothing says it is not ready.
+        return !v || v->ready;
+    } catch (...) {
+        return false;
+    }
+}
+
+platform::SizeWalkResult walkSizes(std::string_view folder, std::optional<std::uint64_t> device,
+                                   const AnalyzerOptions& options, std::stop_token stop) {
+    platform::SizeWalkOptions walk;
+    walk.device = device;
+    walk.hardLinksOnce = true;
+    walk.threads = options.threads;
+    try {
+        return platform::SumFolderSizes(PathOf(folder), walk, std::move(stop));
+    } catch (...) {
+        return {};  // out of memory or threads: the folder counts 0
+    }
+}
+
+// The visible files directly in folder, a hard-linked file once.
+std::uint64_t directFiles(std::string_view folder, std::stop_token stop, platform::ListStatus* status) {
+    std::uint64_t sum = 0;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+    try {
+        auto st = platform::ListFolder(PathOf(folder), [&](const platform::DirEntry& e) {
+            if (e.isFolder || e.hidden) return !stop.stop_requested();
+            if (e.links > 1 && !linked.insert({e.device, e.inode}).second) return true;
+            sum += e.size;
+            return !stop.stop_requested();
+        });
+        if (status) *status = st;
+    } catch (...) {
+        if (status) *status = platform::ListStatus::Failed;
+    }
+    return sum;
+}
+
+}  // namespace
+
+std::int64_t FolderTotalSize(std::string_view folder, std::stop_token stop, const AnalyzerOptions& options) {
+    std::optional<std::uint64_t> device;
+    if (options.oneFileSystem) {
+        device = platform::DeviceOf(PathOf(folder));
+        if (!device) return 0;
+    }
+    return clampBytes(walkSizes(folder, device, options, std::move(stop)).bytes);
+}
+
+std::int64_t DirectFilesSize(std::string_view folder, std::stop_token stop) {
+    return clampBytes(directFiles(folder, std::move(stop), nullptr));
+}
+
+FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volumes& volumes,
+                             const AnalyzerOptions& options, std::stop_token stop, AnalyzeProgress* progress) {
+    FolderAnalysis a;
+    a.folder = WithSeparator(std::string(folderText));
+    if (!volumeReady(volumes, a.folder)) {
+        a.ready = false;
+        return a;
+    }
+
+    // One listing gives the folder rows and the bytes of the visible files.
+    std::vector<std::string> folders;
+    std::uint64_t filesBytes = 0;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+    try {
+        a.status = platform::ListFolder(PathOf(a.folder), [&](const platform::DirEntry& e) {
+            if (e.hidden) return true;
+            if (e.isFolder) {
+                folders.push_back(e.name);
+            } else if (e.links <= 1 || linked.insert({e.device, e.inode}).second) {
+                filesBytes += e.size;
+            }
+            return true;
+        });
+    } catch (...) {
+        a.status = platform::ListStatus::Failed;
+        folders.clear();
+        filesBytes = 0;
+    }
+    // The system's listing order is arbitrary on Linux; name order keeps the rows and
+    // the order of equal sizes the same from one run to the next.
+    std::sort(folders.begin(), folders.end(), [](const std::string& x, const std::string& y) {
+        int c = CompareNames(x, y);
+        return c != 0 ? c < 0 : x < y;
+    });
+    for (auto& name : folders) a.rows.push_back(AnalyzerRow{std::move(name), false, std::nullopt, std::nullopt});
+    if (filesBytes > 0) a.rows.push_back(AnalyzerRow{std::string(kFilesRow), true, std::nullopt, std::nullopt});
+    if (a.rows.empty()) return a;
+
+    if (progress) progress->started(a.rows.size());
+    std::optional<std::uint64_t> device;
+    if (options.oneFileSystem) device = platform::DeviceOf(PathOf(a.folder));
+
+    std::vector<TMyStruct_Analyzer> records;
+    records.reserve(a.rows.size());
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        if (stop.stop_requested()) break;
+        if (progress) progress->rowStarted(i);
+        const AnalyzerRow& row = a.rows[i];
+        if (row.isFiles) {
+            // Taken from the listing above rather than by listing the folder again.
+            if (filesBytes > 0) records.push_back({row.name, clampBytes(filesBytes)});
+            continue;
+        }
+        auto walked = walkSizes(a.folder + row.name + kSeparator, device, options, stop);
+        a.unreadableFolders += walked.unreadable;
+        a.otherVolumeFolders += walked.otherDevice;
+        records.push_back({row.name, clampBytes(walked.bytes)});
+    }
+    if (stop.stop_requested()) {
+        a.stopped = true;
+        return a;
+    }
+
+    std::int64_t total = 0;
+    for (const auto& r : records) {
+        if (r.Size > std::numeric_limits<std::int64_t>::max() - total) total = std::numeric_limits<std::int64_t>::max();
+        else total += r.Size;
+    }
+    a.total = total;
+    if (total > 0) {
+        // One record per row, in row order ("[FILES]" exists only with bytes), so a
+        // sub-folder that happens to be named "[FILES]" cannot take the pseudo-row's size.
+        for (std::size_t i = 0; i < a.rows.size() && i < records.size(); ++i) {
+            a.rows[i].size = records[i].Size;
+            a.rows[i].share = SharePercent(records[i].Size, total);
+        }
+    }
+    return a;
+}
+
+}  // namespace tidyrex::analyzer

@@ -1,0 +1,65 @@
+#pragma once
+// Folder sizes and the analysis that fills the rows of one folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/analyzer/analyzer_rows.h"
+#include "platform/dir_walk.h"
+#include "platform/volumes.h"
+
+namespace tidyrex::analyzer {
+
+struct AnalyzerOptions {
+    // Sizes do not cross into other volumes mounted below the analysed folder (such a
+    // mount point counts 0 b), as users of disk analyzers expect.
+    bool oneFileSystem = true;
+    // Walk threads (0: the walk chooses).
+    unsigned threads = 0;
+};
+
+// The busy panel's view of an analysis: the number of rows, then each row's index
+// (from 0) as its size is taken. Called on the analysing thread.
+class AnalyzeProgress {
+public:
+    virtual ~AnalyzeProgress() = default;
+    virtual void started(std::size_t rowCount) { (void)rowCount; }
+    virtual void rowStarted(std::size_t index) { (void)index; }
+};
+
+struct FolderAnalysis {
+    std::string folder;                 // the analysed folder, with a trailing separator
+    bool ready = true;                  // false: its volume is not ready (no rows then)
+    platform::ListStatus status = platform::ListStatus::Ok;  // of listing the folder itself
+    std::vector<AnalyzerRow> rows;      // folders in name order, then "[FILES]"
+    std::int64_t total = 0;             // sum of the rows' sizes: what the shares are of
+    bool stopped = false;               // stopped before the end: sizes and shares stay empty
+    std::uint64_t unreadableFolders = 0;  // folders below that could not be read (counted 0)
+    std::uint64_t otherVolumeFolders = 0; // mount points below that were not entered
+};
+
+// Fills the rows of folder and their sizes and shares. Rows list the folder's visible
+// sub-folders and, when its visible files directly in it hold any bytes, "[FILES]".
+// A folder row's size counts every file below it, hidden ones included; "[FILES]"
+// counts the visible files directly in the folder; shares are of the sum of the rows,
+// truncated. When that sum is 0, or the stop token fires, sizes and shares stay empty.
+// Each file is read once, links are never followed, a hard-linked file counts once
+// per row. Never throws.
+FolderAnalysis AnalyzeFolder(std::string_view folder, const platform::Volumes& volumes,
+                             const AnalyzerOptions& options = {}, std::stop_token stop = {},
+                             AnalyzeProgress* progress = nullptr);
+
+// Bytes of every file below folder, hidden ones included; folders that cannot be read
+// count 0; links are not followed; a hard-linked file counts once. With oneFileSystem
+// the walk stays on the volume of folder. Partial when stopped. Never throws.
+std::int64_t FolderTotalSize(std::string_view folder, std::stop_token stop = {},
+                             const AnalyzerOptions& options = {});
+
+// Bytes of the visible non-folder entries directly in folder (0 when it cannot be read).
+std::int64_t DirectFilesSize(std::string_view folder, std::stop_token stop = {});
+
+}  // namespace tidyrex::analyzer

@@ -1,0 +1,360 @@
+// Folder listing and size walks on Linux: getdents64 with a large buffer, fstatat
+// relative to the open folder, folders opened relative to their parent's descriptor
+// with O_NOFOLLOW, so a link swapped in for a folder is never entered.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dir_walk.h"
+
+namespace tidyrex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Never trigger an automount just to size or list a folder.
+constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The record getdents64 fills (the kernel's linux_dirent64).
+struct RawDirent {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+// open() takes a trailing slash as "follow the final link"; drop it.
+std::string withoutTrailingSlash(const fs::path& p) {
+    std::string s = p.native();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+ListStatus statusOfErrno(int e) {
+    switch (e) {
+    case ENOENT: return ListStatus::NotFound;
+    case ENOTDIR:
+    case ELOOP: return ListStatus::NotAFolder;
+    case EACCES:
+    case EPERM: return ListStatus::NoAccess;
+    default: return ListStatus::Failed;
+    }
+}
+
+// Opens the folder a walk or listing starts from; sets status, returns -1 on failure.
+int openStartFolder(const fs::path& folder, ListStatus& status, struct stat* st) {
+    std::string p = withoutTrailingSlash(folder);
+    if (p.empty()) {
+        status = ListStatus::NotFound;
+        return -1;
+    }
+    struct stat local{};
+    if (!st) st = &local;
+    if (::fstatat(AT_FDCWD, p.c_str(), st, kStatFlags) != 0) {
+        status = statusOfErrno(errno);
+        if (status == ListStatus::NotAFolder) status = ListStatus::NotFound;  // a component is a file
+        return -1;
+    }
+    if (!S_ISDIR(st->st_mode)) {
+        status = ListStatus::NotAFolder;
+        return -1;
+    }
+    int fd = ::open(p.c_str(), kOpenFolder);
+    if (fd < 0) {
+        status = statusOfErrno(errno);
+        return -1;
+    }
+    status = ListStatus::Ok;
+    return fd;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// --- the size walk -----------------------------------------------------------
+
+// The chain of folders above a folder, to recognise a folder that is its own ancestor.
+struct Ancestry {
+    dev_t dev;
+    ino_t ino;
+    std::shared_ptr<const Ancestry> parent;
+};
+
+// A folder still to read: opened relative to its parent's descriptor, which stays open
+// only while some of its sub-folders are waiting.
+struct Task {
+    std::shared_ptr<Fd> parent;
+    std::string name;
+    std::shared_ptr<const Ancestry> ancestry;  // the folder itself and those above it
+};
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId&) const = default;
+};
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const noexcept {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 0x9E3779B97F4A7C15ull ^
+                                          static_cast<std::uint64_t>(id.dev));
+    }
+};
+
+struct Counts {
+    std::uint64_t bytes = 0, files = 0, folders = 0, unreadable = 0, otherDevice = 0, loops = 0;
+    void add(const Counts& o) {
+        bytes += o.bytes;
+        files += o.files;
+        folders += o.folders;
+        unreadable += o.unreadable;
+        otherDevice += o.otherDevice;
+        loops += o.loops;
+    }
+};
+
+class SizeWalk {
+public:
+    SizeWalk(const SizeWalkOptions& options, std::stop_token stop) : options_(options), stop_(std::move(stop)) {
+        unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+        maxWorkers_ = options.threads ? options.threads : std::min(2u, hw);
+    }
+
+    Counts run(Task root) {
+        stack_.push_back(std::move(root));
+        started_ = 1;
+        work();
+        // Helpers are only added by workers, under the lock, before the walk can end.
+        for (auto& t : helpers_) t.join();
+        return totals_;
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    void work() {
+        Counts local;
+        std::vector<char> buffer(kBufferSize);
+        std::vector<Task> children;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (stack_.empty() && active_ > 0 && !finished_) wake_.wait(lock);
+            if (stack_.empty() || finished_) {
+                finished_ = true;
+                wake_.notify_all();
+                break;
+            }
+            Task task = std::move(stack_.back());
+            stack_.pop_back();
+            ++active_;
+            lock.unlock();
+
+            children.clear();
+            if (stop_.stop_requested()) {
+                task = Task{};
+            } else {
+                readFolder(task, buffer, children, local);
+            }
+
+            lock.lock();
+            --active_;
+            if (stop_.stop_requested()) {
+                stopped_ = true;
+                finished_ = true;
+                stack_.clear();  // closes the waiting parents' descriptors
+                children.clear();
+                continue;
+            }
+            for (auto& c : children) stack_.push_back(std::move(c));
+            if (!children.empty()) wake_.notify_all();
+            // A second worker pays only when there is a queue to share.
+            if (started_ < maxWorkers_ && stack_.size() >= 4) {
+                ++started_;
+                helpers_.emplace_back([this] { work(); });
+            }
+        }
+        totals_.add(local);
+    }
+
+    void readFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
+        int raw = ::openat(task.parent ? task.parent->get() : AT_FDCWD, task.name.c_str(), kOpenFolder);
+        task.parent.reset();  // the parent's descriptor may close now
+        if (raw < 0) {
+            ++c.unreadable;  // no access, or vanished since it was listed
+            return;
+        }
+        auto self = std::make_shared<Fd>(raw);
+        ++c.folders;
+        struct stat st{};
+        std::size_t sinceCheck = 0;
+        bool incomplete = false;
+        for (;;) {
+            long n = ::getdents64(raw, buffer.data(), buffer.size());
+            if (n == 0) break;
+            if (n < 0) {
+                incomplete = true;
+                break;
+            }
+            for (long pos = 0; pos < n;) {
+                auto* d = reinterpret_cast<RawDirent*>(buffer.data() + pos);
+                pos += d->reclen;
+                if (isDotOrDotDot(d->name)) continue;
+                if (::fstatat(raw, d->name, &st, kStatFlags) != 0) {
+                    // Vanished meanwhile: nothing to count. Anything else: the folder
+                    // could not be read completely (listable but not searchable).
+                    if (errno != ENOENT) incomplete = true;
+                    continue;
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+                        ++c.otherDevice;
+                        continue;
+                    }
+                    if (isAncestor(task.ancestry.get(), st.st_dev, st.st_ino)) {
+                        ++c.loops;
+                        continue;
+                    }
+                    children.push_back(Task{self, d->name,
+                                            std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, task.ancestry})});
+                    continue;
+                }
+                if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino})) continue;
+                c.bytes += static_cast<std::uint64_t>(st.st_size);
+                ++c.files;
+            }
+            if (++sinceCheck >= 16) {
+                sinceCheck = 0;
+                if (stop_.stop_requested()) break;
+            }
+        }
+        if (incomplete) ++c.unreadable;
+    }
+
+    static bool isAncestor(const Ancestry* a, dev_t dev, ino_t ino) {
+        for (; a; a = a->parent.get())
+            if (a->dev == dev && a->ino == ino) return true;
+        return false;
+    }
+
+    bool firstSight(const FileId& id) {
+        std::lock_guard g(linkMutex_);
+        return seenLinks_.insert(id).second;
+    }
+
+    SizeWalkOptions options_;
+    std::stop_token stop_;
+    unsigned maxWorkers_ = 1;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Task> stack_;
+    unsigned active_ = 0;
+    unsigned started_ = 0;
+    bool finished_ = false;
+    bool stopped_ = false;
+    std::vector<std::thread> helpers_;
+    Counts totals_;
+
+    std::mutex linkMutex_;
+    std::unordered_set<FileId, FileIdHash> seenLinks_;
+};
+
+}  // namespace
+
+ListStatus ListFolder(const fs::path& folder, const DirEntryVisitor& visit, bool withSizes) {
+    ListStatus status;
+    int raw = openStartFolder(folder, status, nullptr);
+    if (raw < 0) return status;
+    Fd fd(raw);
+    std::vector<char> buffer(kBufferSize);
+    DirEntry e;
+    struct stat st{};
+    for (;;) {
+        long n = ::getdents64(raw, buffer.data(), buffer.size());
+        if (n == 0) return ListStatus::Ok;
+        if (n < 0) return ListStatus::Failed;
+        for (long pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<RawDirent*>(buffer.data() + pos);
+            pos += d->reclen;
+            if (isDotOrDotDot(d->name)) continue;
+            e = DirEntry{};
+            e.name = d->name;
+            e.hidden = d->name[0] == '.';
+            if (withSizes || d->type == DT_UNKNOWN) {
+                if (::fstatat(raw, d->name, &st, kStatFlags) != 0) continue;  // vanished meanwhile
+                e.isFolder = S_ISDIR(st.st_mode);
+                e.isLink = S_ISLNK(st.st_mode);
+                e.size = e.isFolder ? 0 : static_cast<std::uint64_t>(st.st_size);
+                e.device = static_cast<std::uint64_t>(st.st_dev);
+                e.inode = static_cast<std::uint64_t>(st.st_ino);
+                e.links = static_cast<std::uint64_t>(st.st_nlink);
+            } else {
+                e.isFolder = d->type == DT_DIR;
+                e.isLink = d->type == DT_LNK;
+            }
+            if (!visit(e)) return ListStatus::Ok;
+        }
+    }
+}
+
+SizeWalkResult SumFolderSizes(const fs::path& folder, const SizeWalkOptions& options, std::stop_token stop) {
+    SizeWalkResult result;
+    struct stat st{};
+    int raw = openStartFolder(folder, result.status, &st);
+    if (raw < 0) {
+        if (result.status == ListStatus::NoAccess) result.unreadable = 1;
+        return result;
+    }
+    auto root = std::make_shared<Fd>(raw);
+    if (options.device && static_cast<std::uint64_t>(st.st_dev) != *options.device) {
+        result.otherDevice = 1;
+        return result;
+    }
+    // The first task reopens "." relative to the folder, so every folder goes the same way.
+    SizeWalk walk(options, stop);
+    Counts c = walk.run(Task{root, ".", std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, nullptr})});
+    result.bytes = c.bytes;
+    result.files = c.files;
+    result.folders = c.folders;
+    result.unreadable = c.unreadable;
+    result.otherDevice = c.otherDevice;
+    result.loops = c.loops;
+    result.stopped = walk.stopped() || stop.stop_requested();
+    return result;
+}
+
+std::optional<std::uint64_t> DeviceOf(const fs::path& path) {
+    struct stat st{};
+    if (::fstatat(AT_FDCWD, withoutTrailingSlash(path).c_str(), &st, kStatFlags) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
+}  // namespace tidyrex::platform
