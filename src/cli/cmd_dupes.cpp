@@ -1,0 +1,342 @@
+// tidyrex-cli dupes: the duplicate search over the settings store and dupes.ini (or
+// the options given), a saved list loaded again, and removal of the copies that Auto
+// select checks.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_context.h"
+#include "core/cleanup/removal.h"
+#include "core/duplicates/dup_delete.h"
+#include "core/duplicates/dup_match.h"
+#include "core/duplicates/dup_results.h"
+#include "core/duplicates/dup_search.h"
+#include "core/duplicates/dupes_list_file.h"
+#include "core/duplicates/file_groups.h"
+#include "core/duplicates/folder_list.h"
+#include "core/duplicates/search_settings.h"
+#include "core/settings/data_folder.h"
+#include "core/settings/options.h"
+#include "core/settings/rule_lists.h"
+#include "core/settings/settings.h"
+#include "platform/file_content.h"
+#include "platform/interrupt.h"
+
+namespace tidyrex::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dup = tidyrex::duplicates;
+using nlohmann::json;
+
+struct DupesArgs {
+    std::string mode;
+    std::string group;
+    std::optional<std::string> mask;
+    std::string by;
+    bool json = false;
+    std::string save;
+    std::string load;
+    bool autoSelect = false;
+    bool remove = false;
+    std::string method;
+    bool yes = false;
+    std::vector<std::string> folders;
+};
+
+std::string printable(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+std::string dumpJson(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
+
+int fail(const std::string& message) {
+    std::cerr << "error: " << message << "\n";
+    return 1;
+}
+
+std::string timeText(const platform::LocalDateTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents when it exists, else home.
+fs::path documentsFolder(const platform::Environment& env) {
+    if (auto d = env.variable("XDG_DOCUMENTS_DIR"); d && !d->empty()) return *d;
+    std::error_code ec;
+    fs::path docs = env.homeFolder() / "Documents";
+    return fs::is_directory(docs, ec) ? docs : env.homeFolder();
+}
+
+std::optional<dup::DetectCriteria> parseCriteria(const std::string& list, std::string& error) {
+    dup::DetectCriteria c;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item == "name") c.fileName = true;
+        else if (item == "size") c.fileSize = true;
+        else if (item == "created") c.creationDate = true;
+        else if (item == "modified") c.modificationDate = true;
+        else if (item == "content") c.content = true;
+        else if (item == "artist") c.id3Artist = true;
+        else if (item == "album") c.id3Album = true;
+        else if (item == "title") c.id3Title = true;
+        else if (!item.empty()) {
+            error = "unknown criterion \"" + item + "\" (name, size, created, modified, content, artist, album, title)";
+            return std::nullopt;
+        }
+    }
+    return c;
+}
+
+std::optional<RemovalKind> parseMethod(const std::string& m) {
+    if (m == "trash") return RemovalKind::Recycle;
+    if (m == "delete") return RemovalKind::Permanently;
+    if (m == "folder") return RemovalKind::RemoveToFolder;
+    if (m == "secure") return RemovalKind::SecureRemove;
+    return std::nullopt;
+}
+
+json groupsJson(const dup::DupResults& results, bool withChecks) {
+    json groups = json::array();
+    json* current = nullptr;
+    for (const auto& row : results.rows()) {
+        if (row.kind == dup::RowKind::Header) {
+            groups.push_back(json{{"number", row.groupNumber}, {"files", json::array()}});
+            current = &groups.back();
+            continue;
+        }
+        if (!current) continue;
+        json f{{"path", row.record.FullName},
+               {"size", row.record.Size},
+               {"created", timeText(row.record.Created)},
+               {"modified", timeText(row.record.Modified)},
+               {"checksum", row.record.Checksum}};
+        if (withChecks) f["checked"] = row.checked;
+        (*current)["files"].push_back(std::move(f));
+    }
+    return groups;
+}
+
+void printText(const dup::DupResults& results, std::uint64_t scanned, bool stopped) {
+    for (const auto& row : results.rows()) {
+        if (row.kind == dup::RowKind::Header) {
+            std::cout << "Group " << row.groupNumber << "\n";
+            continue;
+        }
+        std::cout << (row.checked ? "  [x] " : "  ") << printable(row.record.FullName) << "  " << row.record.Size
+                  << " b  " << timeText(row.record.Modified) << "\n";
+    }
+    std::cout << "Scanned " << scanned << " files; " << results.fileRowCount() << " duplicates in "
+              << results.GroupStarts().size() << " groups" << (stopped ? " (stopped)" : "") << "\n";
+}
+
+int runDupes(const DupesArgs& args, CliContext& ctx) {
+    Settings settings(*ctx.registry);
+    const fs::path config = ConfigFolderOf(ctx.dataFolder);
+    auto reader = platform::MakeContentReader();
+    std::stop_source stopSource;
+    platform::InterruptStop interrupt(stopSource);
+
+    dup::DupResults results;
+    std::uint64_t scanned = 0;
+    bool stopped = false;
+    dup::SearchMode mode = dup::SearchMode::FileGroups;
+    dup::DetectCriteria criteria;
+
+    if (!args.load.empty()) {
+        auto loaded = dup::LoadDupesList(args.load);
+        if (!loaded.ok) return fail(printable(args.load) + ": " + loaded.error);
+        mode = loaded.mode.value_or(dup::ReadSearchMode(settings).value_or(dup::SearchMode::FileGroups));
+        criteria = loaded.criteria.value_or(
+            dup::BuildModeState(dup::ReadDupSettings(settings), mode).criteria);
+        results.Build(loaded.records, mode, criteria, reader.get());
+        std::size_t gone = results.VanishedCheck([](std::size_t) { return true; });
+        if (gone > 0) std::cerr << "warning: " << gone << " listed file(s) no longer exist; the list was regrouped\n";
+    } else {
+        if (!args.mode.empty()) {
+            auto m = dup::SearchModeFromName(args.mode);
+            if (!m) return fail("unknown mode \"" + args.mode + "\" (groups, mp3, user)");
+            mode = *m;
+        } else if (!args.group.empty()) {
+            mode = dup::SearchMode::FileGroups;
+        } else {
+            mode = dup::ReadSearchMode(settings).value_or(dup::SearchMode::FileGroups);
+        }
+        dup::DupSettingsValues values = dup::ReadDupSettings(settings);
+        if (!args.group.empty()) {
+            if (mode != dup::SearchMode::FileGroups) return fail("--group needs --mode groups");
+            fs::path groupsFile = config / "fgroups.ini";
+            std::error_code ec;
+            if (!fs::exists(groupsFile, ec)) groupsFile = ProgramConfigFolderOf(*ctx.env) / "fgroups.ini";
+            auto group = dup::FindGroup(dup::LoadFileGroups(groupsFile), args.group);
+            bool found = group.has_value();
+            if (group) values.GWildcards = group->wildcards;
+            if (!found) return fail("no file group named \"" + args.group + "\" in " + groupsFile.string());
+        }
+        dup::ModeState state = dup::BuildModeState(values, mode);
+        if (args.mask) state.SearchMask = *args.mask;
+        if (!args.by.empty()) {
+            std::string error;
+            auto c = parseCriteria(args.by, error);
+            if (!c) return fail(error);
+            if (c->anyId3() && mode != dup::SearchMode::MP3Files) return fail("artist, album and title need --mode mp3");
+            state.criteria = *c;
+        }
+        criteria = state.criteria;
+
+        dup::DupSearchRequest request;
+        request.mode = mode;
+        request.SearchMask = state.SearchMask;
+        request.criteria = criteria;
+        if (!args.folders.empty()) {
+            for (const auto& f : args.folders) {
+                std::error_code ec;
+                if (!fs::is_directory(f, ec)) return fail("not a folder: " + printable(f));
+                request.folders.emplace_back(f);
+            }
+        } else {
+            for (const auto& row : dup::LoadFolderList(config, documentsFolder(*ctx.env)))
+                if (row.checked) request.folders.emplace_back(row.path);
+        }
+        if (request.SearchMask.empty() || request.folders.empty())
+            return fail("Folder not selected or not exists. Please select folder for searching.");
+        RuleLists lists(config, *ctx.registry, *ctx.env);
+        lists.LoadLists();
+        request.exclusions = lists.Patterns(ListKind::DupeExclusions);
+        request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
+
+        auto found = dup::RunDuplicateSearch(request, nullptr, stopSource.get_token());
+        for (const auto& p : found.problems) std::cerr << "warning: " << printable(p.path) << ": " << p.reason << "\n";
+        scanned = found.scanned;
+        stopped = found.stopped;
+        results.Build(found.FoundDuplicates, mode, criteria, reader.get());
+    }
+
+    if (!args.save.empty()) {
+        auto saved = dup::SaveDupesList(args.save, mode, criteria, dup::FileRecords(results), *reader);
+        for (const auto& p : saved.skipped)
+            std::cerr << "warning: " << printable(p) << ": a list line cannot hold this path; not saved\n";
+        if (!saved.ok) return fail("cannot save " + printable(args.save) + ": " + saved.error);
+    }
+
+    if (args.autoSelect) results.AutoSelect();
+    if (args.remove) {
+        if (!args.autoSelect) return fail("--delete removes the copies that --auto-select checks; give both");
+        Options options(*ctx.registry, ctx.dataFolder);
+        std::optional<RemovalKind> method;
+        if (!args.method.empty()) {
+            method = parseMethod(args.method);
+            if (!method) return fail("unknown method \"" + args.method + "\" (trash, delete, folder, secure)");
+        } else {
+            method = cleanup::RemovalMethod(options);
+            if (!method) return fail("no removal method is switched on in the settings");
+        }
+        if (!args.yes) {
+            // A preview: exactly the paths a run with --yes would hand to the removal.
+            auto paths = dup::CollectForDelete(results, std::nullopt);
+            if (args.json) {
+                std::cout << dumpJson(json{{"groups", groupsJson(results, true)}, {"remove", paths},
+                                           {"removed", json::array()}, {"preview", true}})
+                          << "\n";
+            } else {
+                for (const auto& p : paths) std::cout << "would remove: " << printable(p) << "\n";
+                std::cout << paths.size() << " file(s) would be removed; add --yes to remove them\n";
+            }
+            return 0;
+        }
+        dup::DeleteCallbacks cb;
+        cb.confirm = [](std::size_t) { return true; };  // --yes
+        cb.confirmAllCopies = [](std::size_t groups) {
+            std::cerr << "error: every copy of " << groups
+                      << " group(s) is checked; nothing removed (check those files by hand in the program)\n";
+            return false;
+        };
+        std::vector<std::string> removed;
+        std::vector<std::string> notRemoved;
+        cb.remove = [&](const std::vector<fs::path>& paths, RemovalKind kind) {
+            cleanup::RemovalRequest req;
+            for (const auto& p : paths) req.items.push_back({p, std::nullopt});
+            req.method = kind;
+            req.holdingFolder = options.RemoveFolder();
+            req.dataHome = ctx.env->dataHome();
+            req.protectedPaths = {ctx.dataFolder, ctx.env->homeFolder()};
+            auto report = cleanup::RemovePaths(req, stopSource.get_token());
+            for (const auto& r : report.paths) {
+                bool gone = r.result == cleanup::PathResult::Removed || r.result == cleanup::PathResult::Trashed ||
+                            r.result == cleanup::PathResult::MovedToFolder;
+                if (gone) removed.push_back(r.path.string());
+                else notRemoved.push_back(r.path.string() + ": " + std::string(cleanup::PathResultName(r.result)) +
+                                          (r.reason.empty() ? "" : " (" + r.reason + ")"));
+            }
+            return report.stopped;
+        };
+        auto outcome = dup::DeleteChecked(results, *method, cb, std::nullopt, stopSource.get_token());
+        for (const auto& s : outcome.skipped) std::cerr << "skipped: " << printable(s.path) << ": " << s.reason << "\n";
+        for (const auto& s : notRemoved) std::cerr << "not removed: " << printable(s) << "\n";
+        const char* message = "";
+        switch (outcome.message) {
+            case dup::DeleteMessage::Stopped: message = "Removal process has been interrupted by the user."; break;
+            case dup::DeleteMessage::Success: message = "All selected items was deleted successfully."; break;
+            case dup::DeleteMessage::Success2:
+                message = "Some selected items were not deleted. They may be used by other programs or by the operating system.";
+                break;
+            case dup::DeleteMessage::Cancelled: message = "Nothing was removed."; break;
+            case dup::DeleteMessage::Nothing: message = "Nothing is checked."; break;
+        }
+        if (args.json) {
+            std::cout << dumpJson(json{{"groups", groupsJson(results, true)}, {"remove", outcome.requested},
+                                       {"removed", removed}, {"preview", false}, {"message", message}})
+                      << "\n";
+        } else {
+            for (const auto& p : removed) std::cout << "removed: " << printable(p) << "\n";
+            std::cout << message << "\n";
+        }
+        return outcome.message == dup::DeleteMessage::Success ? 0 : 1;
+    }
+
+    if (args.json) {
+        std::cout << dumpJson(json{{"groups", groupsJson(results, args.autoSelect)},
+                                   {"scanned", scanned},
+                                   {"duplicates", results.fileRowCount()},
+                                   {"stopped", stopped}})
+                  << "\n";
+    } else {
+        printText(results, scanned, stopped);
+    }
+    return stopped ? 1 : 0;
+}
+
+}  // namespace
+
+void AddDupesCommands(CLI::App& app, CommandTable& table) {
+    auto args = std::make_shared<DupesArgs>();
+    CLI::App* cmd = app.add_subcommand("dupes", "Find duplicate files (or load a saved list) and remove copies");
+    cmd->add_option("--mode", args->mode, "Search mode: groups, mp3 or user (default: the stored mode)");
+    cmd->add_option("--group", args->group, "File group by name from fgroups.ini (File Groups mode)");
+    cmd->add_option("--mask", args->mask, "Wildcard of the search (a \";\"-ended list in groups mode)");
+    cmd->add_option("--by", args->by, "Criteria: name,size,created,modified,content,artist,album,title");
+    cmd->add_flag("--json", args->json,
+                  "Print JSON: {groups:[{number,files:[{path,size,created,modified,checksum}]}],scanned,duplicates,stopped}");
+    cmd->add_option("--save", args->save, "Save the result list to this .dupes file");
+    cmd->add_option("--load", args->load, "Load a saved .dupes list instead of searching");
+    cmd->add_flag("--auto-select", args->autoSelect, "Check every copy but the one modified last in each group");
+    cmd->add_flag("--delete", args->remove, "Remove the checked copies (with --auto-select; a preview without --yes)");
+    cmd->add_option("--method", args->method, "Removal method: trash, delete, folder or secure (default: the settings)");
+    cmd->add_flag("--yes", args->yes, "Really remove (without it --delete only lists)");
+    cmd->add_option("FOLDER", args->folders, "Folders to search (default: the checked rows of dupes.ini)");
+    table.push_back(Command{cmd, [args](CliContext& ctx) { return runDupes(*args, ctx); }});
+}
+
+}  // namespace tidyrex::cli

@@ -1,0 +1,102 @@
+// tidyrex-cli dupes, black-box on its JSON.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace tidyrex {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::RunCli;
+using test::TempDir;
+using test::WriteFile;
+
+json Parse(const test::CliResult& r) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out, nullptr, false);
+}
+
+std::vector<std::vector<std::string>> Groups(const json& out) {
+    std::vector<std::vector<std::string>> g;
+    for (const auto& group : out["groups"]) {
+        g.emplace_back();
+        for (const auto& f : group["files"]) g.back().push_back(f["path"].get<std::string>());
+    }
+    return g;
+}
+
+TEST(DupesCli, FreshHomeSearchesTheDocumentsFolderWithTheStoredSettings) {
+    TempDir home;
+    WriteFile(home / "Documents/a/report.doc", "one");
+    WriteFile(home / "Documents/b/report.doc", "three");  // same name, other size
+    WriteFile(home / "Documents/c/notes.txt", "abc");
+    WriteFile(home / "Documents/d/notes.txt", "xyz");  // same name and size
+    json out = Parse(RunCli({"dupes", "--json"}, home.path()));
+    ASSERT_TRUE(out.is_object());
+    EXPECT_EQ(out["scanned"], 4);
+    EXPECT_EQ(out["duplicates"], 2);
+    EXPECT_EQ(out["stopped"], false);
+    ASSERT_EQ(out["groups"].size(), 1u);
+    EXPECT_EQ(out["groups"][0]["number"], 1);
+    const auto& f = out["groups"][0]["files"][0];
+    for (const char* key : {"path", "size", "created", "modified", "checksum"}) EXPECT_TRUE(f.contains(key)) << key;
+    EXPECT_EQ(f["size"], 3);
+}
+
+TEST(DupesCli, ContentSearchSaveLoadAndAutoSelectPreview) {
+    TempDir home, tree;
+    WriteFile(tree / "one/a.bin", "payload");
+    WriteFile(tree / "two/b.bin", "payload");
+    WriteFile(tree / "two/c, d.bin", "payloaD");
+    const std::string list = (tree / "x.dupes").string();
+    json out = Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", "--json", "--save",
+                             list, (tree / "one").string(), (tree / "two").string()},
+                            home.path()));
+    auto groups = Groups(out);
+    const std::string root = fs::canonical(tree.path()).string();
+    ASSERT_EQ(groups, (std::vector<std::vector<std::string>>{{root + "/two/b.bin", root + "/one/a.bin"}}));
+
+    json loaded = Parse(RunCli({"dupes", "--load", list, "--json"}, home.path()));
+    EXPECT_EQ(Groups(loaded), groups);
+
+    test::CliResult preview = RunCli({"dupes", "--load", list, "--auto-select", "--delete", "--json"}, home.path());
+    json p = Parse(preview);
+    EXPECT_EQ(p["preview"], true);
+    EXPECT_EQ(p["remove"].size(), 1u);
+    EXPECT_TRUE(fs::exists(tree / "one/a.bin"));
+    EXPECT_TRUE(fs::exists(tree / "two/b.bin"));
+}
+
+TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
+    TempDir home, tree;
+    WriteFile(tree / "month.dupes",
+              "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n"
+              "\"/a\",\"1\",\"2020\",\"13\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n");
+    WriteFile(tree / "junk.dupes", "just some words here\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"dupes", "--load", (tree / "month.dupes").string()}, "line 2"},
+        {{"dupes", "--load", (tree / "junk.dupes").string()}, "line 1"},
+        {{"dupes", "--load", (tree / "missing.dupes").string()}, "cannot read"},
+        {{"dupes", "--by", "colour", tree.path().string()}, "unknown criterion"},
+        {{"dupes", "--by", "title", tree.path().string()}, "--mode mp3"},
+        {{"dupes", (tree / "nope").string()}, "not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        test::CliResult r = RunCli(c.args, home.path());
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tidyrex

@@ -1,0 +1,161 @@
+// Delete through a removal callback: confirmations, the every-copy guard, and the
+// re-check right before each file goes.
+
+#include <gtest/gtest.h>
+
+#include "core/duplicates/dup_delete.h"
+#include "core/duplicates/dup_search.h"
+#include "core/text/format.h"
+#include "dup_test_util.h"
+
+namespace tidyrex::duplicates {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WriteFile;
+
+struct Fixture {
+    TempDir d;
+    DupResults results;
+    std::vector<std::string> removedPaths;
+    DeleteCallbacks cb;
+    std::size_t allCopiesAsked = 0;
+
+    void search(const DetectCriteria& c, std::vector<std::pair<std::string, std::string>> files) {
+        std::vector<fs::path> roots;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            fs::path root = d / ("r" + std::to_string(i));
+            WriteFile(root / files[i].first, files[i].second);
+            test::SetModified(root / files[i].first, 1'600'000'000 + static_cast<std::int64_t>(i));
+            roots.push_back(root);
+        }
+        DupSearchRequest req;
+        req.mode = SearchMode::UserSettings;
+        req.SearchMask = "*";
+        req.criteria = c;
+        req.folders = roots;
+        auto found = RunDuplicateSearch(req, nullptr, {});
+        results.Build(found.FoundDuplicates, req.mode, req.criteria);
+        cb.confirm = [](std::size_t) { return true; };
+        cb.confirmAllCopies = [this](std::size_t n) { allCopiesAsked = n; return false; };
+        cb.remove = [this](const std::vector<fs::path>& paths, RemovalKind) {
+            for (const auto& p : paths) {
+                fs::remove(p);
+                removedPaths.push_back(p.string());
+            }
+            return false;
+        };
+    }
+    std::string path(int root, const std::string& name) const {
+        return fs::canonical(d.path()).string() + "/r" + std::to_string(root) + "/" + name;
+    }
+};
+
+TEST(DupDelete, AutoSelectThenDeleteRemovesAllButTheNewest) {
+    Fixture f;
+    f.search({.content = true}, {{"a", "same"}, {"b", "same"}, {"c", "same"}});
+    f.results.AutoSelect();
+    std::size_t confirmed = 0;
+    f.cb.confirm = [&](std::size_t n) { confirmed = n; return true; };
+    auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+    EXPECT_EQ(confirmed, 2u);
+    EXPECT_EQ(out.message, DeleteMessage::Success);
+    EXPECT_TRUE(out.skipped.empty());
+    EXPECT_TRUE(fs::exists(f.path(2, "c")));  // modified last
+    EXPECT_FALSE(fs::exists(f.path(0, "a")));
+    EXPECT_FALSE(fs::exists(f.path(1, "b")));
+    EXPECT_TRUE(f.results.rows().empty());  // the group went at regrouping
+}
+
+TEST(DupDelete, NoToTheQuestionChangesNothing) {
+    Fixture f;
+    f.search({.content = true}, {{"a", "same"}, {"b", "same"}});
+    f.results.AutoSelect();
+    f.cb.confirm = [](std::size_t) { return false; };
+    auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+    EXPECT_EQ(out.message, DeleteMessage::Cancelled);
+    EXPECT_TRUE(f.removedPaths.empty());
+    EXPECT_EQ(f.results.fileRowCount(), 2u);
+}
+
+TEST(DupDelete, EveryCopyOfAGroupNeedsOneMoreConfirmation) {
+    Fixture f;
+    f.search({.fileName = true, .fileSize = true}, {{"a", "1"}, {"a", "2"}});
+    f.results.SelectAll();
+    auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+    EXPECT_EQ(f.allCopiesAsked, 1u);
+    EXPECT_EQ(out.message, DeleteMessage::Cancelled);
+    EXPECT_TRUE(f.removedPaths.empty());
+
+    f.cb.confirmAllCopies = [](std::size_t) { return true; };
+    out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+    EXPECT_EQ(out.message, DeleteMessage::Success);
+    EXPECT_EQ(f.removedPaths.size(), 2u);
+}
+
+TEST(DupDelete, FilesChangedSinceTheSearchAreSkipped) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> change;  // applied to the checked file r0/a or the kept r1/a
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"size", [](Fixture& f) { WriteFile(f.path(0, "a"), "same plus"); }, "size"},
+        {"modification time",
+         [](Fixture& f) { test::SetModified(f.path(0, "a"), 1'700'000'000); }, "modification time"},
+        {"kept copy now differs",
+         [](Fixture& f) {
+             WriteFile(f.path(1, "a"), "SAME");
+             test::SetModified(f.path(1, "a"), 1'600'000'001);
+         },
+         "no copy that stays"},
+        {"kept copy gone", [](Fixture& f) { fs::remove(f.path(1, "a")); }, "no copy that stays"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.search({.fileName = true, .content = true}, {{"a", "same"}, {"a", "same"}});
+        f.results.AutoSelect();  // r1/a is newer and stays; r0/a is checked
+        ASSERT_TRUE(f.results.rows()[2].checked);
+        c.change(f);
+        f.cb.confirmAllCopies = [](std::size_t) { return true; };
+        auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+        EXPECT_TRUE(f.removedPaths.empty());
+        ASSERT_EQ(out.skipped.size(), 1u);
+        EXPECT_NE(out.skipped[0].reason.find(c.reason), std::string::npos) << out.skipped[0].reason;
+        EXPECT_EQ(out.message, DeleteMessage::Success2);
+        EXPECT_TRUE(fs::exists(f.path(0, "a")));
+    }
+}
+
+TEST(DupDelete, ALoadedListWithCollidingChecksumsNeverLosesAUniqueFile) {
+    // Two different files of equal size and CRC-32, grouped as a list file groups them.
+    const std::string a = test::RandomBytes(4096, 11);
+    const std::string b = test::CrcTwin(a, 10, 2000);
+    ASSERT_EQ(test::CrcOf(a), test::CrcOf(b));
+    Fixture f;
+    f.search({}, {});
+    WriteFile(f.d / "x/a", a);
+    WriteFile(f.d / "y/b", b);
+    auto rec = [&](const fs::path& p) {
+        TDFL t;
+        t.FullName = fs::canonical(p).string();
+        t.Size = a.size();
+        t.Checksum = test::CrcOf(a);
+        auto st = fs::last_write_time(p);
+        auto sys = std::chrono::file_clock::to_sys(st);
+        t.Modified = ToLocal(std::chrono::floor<std::chrono::seconds>(sys));
+        return t;
+    };
+    f.results.Build({rec(f.d / "x/a"), rec(f.d / "y/b")}, SearchMode::UserSettings, {.content = true});
+    ASSERT_EQ(f.results.fileRowCount(), 2u);
+    f.results.Select(1);
+    auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+    EXPECT_TRUE(f.removedPaths.empty());
+    ASSERT_EQ(out.skipped.size(), 1u);
+    EXPECT_TRUE(fs::exists(f.d / "x/a"));
+}
+
+}  // namespace
+}  // namespace tidyrex::duplicates

@@ -1,0 +1,253 @@
+// The search engine on real folders: order of FoundDuplicates, criteria, overlap,
+// links, exclusions, content proof, unreadable files.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "core/duplicates/dup_search.h"
+#include "dup_test_util.h"
+
+namespace tidyrex::duplicates {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WriteFile;
+
+std::vector<std::string> Paths(const DupSearchResult& r) {
+    std::vector<std::string> out;
+    for (const auto& t : r.FoundDuplicates) out.push_back(t.FullName);
+    return out;
+}
+
+DupSearchRequest Request(std::vector<fs::path> folders, DetectCriteria c, std::string mask = "*") {
+    DupSearchRequest r;
+    r.mode = SearchMode::UserSettings;
+    r.SearchMask = std::move(mask);
+    r.criteria = c;
+    r.folders = std::move(folders);
+    return r;
+}
+
+const DetectCriteria kNameSize{.fileName = true, .fileSize = true};
+const DetectCriteria kContent{.content = true};
+const DetectCriteria kSizeContent{.fileSize = true, .content = true};
+
+std::string P(const TempDir& d, const std::string& rel) { return fs::canonical(d.path()).string() + "/" + rel; }
+
+TEST(DupSearch, ClassEntersAtFirstMemberWithOthersInDescendingScanOrder) {
+    TempDir d;
+    // One root per file fixes the scan order: r1, r2, r3, r4, r5.
+    WriteFile(d / "r1/x.txt", "xx");
+    WriteFile(d / "r2/y.txt", "yyy");
+    WriteFile(d / "r3/x.txt", "xx");
+    WriteFile(d / "r4/y.txt", "yyy");
+    WriteFile(d / "r5/x.txt", "xx");
+    auto r = RunDuplicateSearch(
+        Request({d / "r1", d / "r2", d / "r3", d / "r4", d / "r5"}, kNameSize), nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r5/x.txt"), P(d, "r3/x.txt"), P(d, "r1/x.txt"),
+                                                  P(d, "r4/y.txt"), P(d, "r2/y.txt")}));
+    EXPECT_EQ(r.scanned, 5u);
+    EXPECT_FALSE(r.stopped);
+}
+
+TEST(DupSearch, CriteriaDecideWhatMatches) {
+    struct Case {
+        const char* name;
+        std::string a, b;        // relative paths in roots r1 and r2
+        std::string ca, cb;      // contents
+        DetectCriteria criteria;
+        bool duplicates;
+    };
+    const Case cases[] = {
+        {"same name and size", "a.txt", "a.txt", "12", "34", kNameSize, true},
+        {"name differs only in Latin case", "README.TXT", "readme.txt", "12", "34", kNameSize, true},
+        {"name differs in a non-Latin letter's case", "\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", "12", "34",
+         kNameSize, false},
+        {"same name, other size", "a.txt", "a.txt", "12", "345", kNameSize, false},
+        {"content only, other names", "a.txt", "b.dat", "same", "same", kContent, true},
+        {"content only, same size other bytes", "a.txt", "b.dat", "same", "diff", kContent, false},
+        {"size only", "a.txt", "b.dat", "same", "diff", DetectCriteria{.fileSize = true}, true},
+        {"empty files by content", "a", "b", "", "", kSizeContent, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        WriteFile(d / "r1" / c.a, c.ca);
+        WriteFile(d / "r2" / c.b, c.cb);
+        auto r = RunDuplicateSearch(Request({d / "r1", d / "r2"}, c.criteria), nullptr, {});
+        EXPECT_EQ(r.FoundDuplicates.size(), c.duplicates ? 2u : 0u);
+    }
+}
+
+TEST(DupSearch, EqualSizeAndCrc32ButDifferentContentIsNotADuplicate) {
+    const std::string a = test::RandomBytes(10000, 7);
+    const std::string b = test::CrcTwin(a, 100, 5000);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_NE(a, b);
+    ASSERT_EQ(test::CrcOf(a), test::CrcOf(b));
+    ASSERT_EQ(platform::Crc32(0, b.data(), b.size()), test::CrcOf(a));
+    TempDir d;
+    WriteFile(d / "r1/a.bin", a);
+    WriteFile(d / "r2/b.bin", b);
+    WriteFile(d / "r3/c.bin", a);
+    auto r = RunDuplicateSearch(Request({d / "r1", d / "r2", d / "r3"}, kSizeContent), nullptr, {});
+    // Only the real copy pair; the twin stays out.
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r3/c.bin"), P(d, "r1/a.bin")}));
+    ASSERT_EQ(r.FoundDuplicates.size(), 2u);
+    EXPECT_EQ(r.FoundDuplicates[0].Checksum, test::CrcOf(a));
+}
+
+TEST(DupSearch, EveryCriterionOffListsEveryFileInScanOrder) {
+    TempDir d;
+    WriteFile(d / "r1/a", "1");
+    WriteFile(d / "r2/b", "22");
+    auto r = RunDuplicateSearch(Request({d / "r1", d / "r2"}, DetectCriteria{}), nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r1/a"), P(d, "r2/b")}));
+}
+
+TEST(DupSearch, OverlappingFoldersAndHardLinksTakeEachFileOnce) {
+    TempDir d;
+    WriteFile(d / "top/sub/a.txt", "aa");
+    WriteFile(d / "top/b.txt", "bb");
+    fs::create_hard_link(d / "top/b.txt", d / "top/sub/b.txt");
+    for (auto folders : {std::vector<fs::path>{d / "top", d / "top"}, std::vector<fs::path>{d / "top", d / "top/sub"},
+                         std::vector<fs::path>{d / "top/sub", d / "top"}}) {
+        auto r = RunDuplicateSearch(Request(folders, DetectCriteria{.fileSize = true}), nullptr, {});
+        // a.txt and the one taken path of b.txt share a size: two files, never a file twice.
+        ASSERT_EQ(r.scanned, 2u);
+        ASSERT_EQ(r.FoundDuplicates.size(), 2u);
+        EXPECT_NE(r.FoundDuplicates[0].FullName, r.FoundDuplicates[1].FullName);
+    }
+}
+
+TEST(DupSearch, LinksAreNeverFollowedAndLoopsEnd) {
+    TempDir d;
+    WriteFile(d / "top/a.txt", "aa");
+    WriteFile(d / "outside/a.txt", "aa");
+    fs::create_directory_symlink(d / "top", d / "top/loop");
+    fs::create_directory_symlink(d / "outside", d / "top/out");
+    fs::create_symlink(d / "top/a.txt", d / "top/link.txt");
+    auto r = RunDuplicateSearch(Request({d / "top"}, kNameSize), nullptr, {});
+    EXPECT_EQ(r.scanned, 1u);
+    EXPECT_TRUE(r.FoundDuplicates.empty());
+}
+
+TEST(DupSearch, MasksAndExclusions) {
+    TempDir d;
+    WriteFile(d / "top/a.txt", "aa");
+    WriteFile(d / "top/noext", "aa");
+    WriteFile(d / "top/skip/a.txt", "aa");
+    WriteFile(d / "top/keep/a.txt", "aa");
+    WriteFile(d / "top/keep/a.doc", "aa");
+    auto req = Request({d / "top"}, kNameSize, "*.*");
+    req.exclusions = {P(d, "top/skip/*")};
+    auto r = RunDuplicateSearch(req, nullptr, {});
+    // "*.*" needs a dot; the excluded folder's content is left out.
+    EXPECT_EQ(r.scanned, 3u);
+    EXPECT_EQ(r.FoundDuplicates.size(), 2u);
+
+    req.mode = SearchMode::FileGroups;
+    req.SearchMask = "*.doc;*.txt";  // the last entry has no ";" and is dropped
+    r = RunDuplicateSearch(req, nullptr, {});
+    EXPECT_EQ(r.scanned, 1u);
+
+    req.mode = SearchMode::UserSettings;
+    req.SearchMask = "*.doc;*.txt";  // one wildcard holding ";"
+    r = RunDuplicateSearch(req, nullptr, {});
+    EXPECT_EQ(r.scanned, 0u);
+
+    req.SearchMask = "";
+    r = RunDuplicateSearch(req, nullptr, {});
+    EXPECT_TRUE(r.noMask);
+}
+
+TEST(DupSearch, DatesCompareToTheSecond) {
+    TempDir d;
+    WriteFile(d / "r1/a", "1");
+    WriteFile(d / "r2/b", "2");
+    WriteFile(d / "r3/c", "3");
+    test::SetModified(d / "r1/a", 1'600'000'000);
+    test::SetModified(d / "r2/b", 1'600'000'000);
+    test::SetModified(d / "r3/c", 1'600'000'001);
+    auto r = RunDuplicateSearch(Request({d / "r1", d / "r2", d / "r3"}, DetectCriteria{.modificationDate = true}),
+                                nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r2/b"), P(d, "r1/a")}));
+}
+
+TEST(DupSearch, UnreadableFileIsLeftOutOfTheContentComparison) {
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
+    TempDir d;
+    WriteFile(d / "r1/a", "same");
+    WriteFile(d / "r2/b", "same");
+    WriteFile(d / "r3/c", "same");
+    fs::permissions(d / "r2/b", fs::perms::none);
+    auto r = RunDuplicateSearch(Request({d / "r1", d / "r2", d / "r3"}, kContent), nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r3/c"), P(d, "r1/a")}));
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].path, P(d, "r2/b"));
+    fs::permissions(d / "r2/b", fs::perms::owner_all);
+}
+
+TEST(DupSearch, InUseFilesAreLeftOut) {
+    TempDir d;
+    WriteFile(d / "r1/a.txt", "aa");
+    WriteFile(d / "r2/a.txt", "aa");
+    WriteFile(d / "r3/a.txt", "aa");
+    auto req = Request({d / "r1", d / "r2", d / "r3"}, kNameSize);
+    const std::string locked = P(d, "r2/a.txt");
+    req.isLocked = [&](const fs::path& p) { return p == locked; };
+    auto r = RunDuplicateSearch(req, nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r3/a.txt"), P(d, "r1/a.txt")}));
+    EXPECT_EQ(r.scanned, 2u);
+}
+
+TEST(DupSearch, StopEndsTheSearchWithWhatWasFound) {
+    TempDir d;
+    WriteFile(d / "r1/a", "1");
+    WriteFile(d / "r2/a", "1");
+    std::stop_source stop;
+    stop.request_stop();
+    auto r = RunDuplicateSearch(Request({d / "r1", d / "r2"}, kNameSize), nullptr, stop.get_token());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.FoundDuplicates.empty());
+}
+
+TEST(DupSearch, Mp3TagsAreCompared) {
+    auto tagged = [](const std::string& title, const std::string& artist, std::string body) {
+        std::string tag(128, '\0');
+        tag.replace(0, 3, "TAG");
+        tag.replace(3, title.size(), title);
+        tag.replace(33, artist.size(), artist);
+        return body + tag;
+    };
+    TempDir d;
+    WriteFile(d / "r1/one.mp3", tagged("Song", "Band", "aaaa"));
+    WriteFile(d / "r2/two.mp3", tagged("  song ", "BAND", "bbbbbbbb"));
+    WriteFile(d / "r3/three.mp3", tagged("Song", "Other", "cc"));
+    WriteFile(d / "r4/short.mp3", "tiny");     // no tag: its name is the title
+    WriteFile(d / "r5/short.mp3", "tiny too");
+    DupSearchRequest req = Request({d / "r1", d / "r2", d / "r3", d / "r4", d / "r5"},
+                                   DetectCriteria{.id3Artist = true, .id3Title = true}, "*.mp3");
+    req.mode = SearchMode::MP3Files;
+    auto r = RunDuplicateSearch(req, nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r2/two.mp3"), P(d, "r1/one.mp3"), P(d, "r5/short.mp3"),
+                                                  P(d, "r4/short.mp3")}));
+}
+
+TEST(Checksum, FastAndPortableCrc32Agree) {
+    EXPECT_EQ(platform::Crc32(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(platform::Crc32Portable(0, "123456789", 9), 0xCBF43926u);
+    const std::string data = test::RandomBytes(100003, 3);
+    EXPECT_EQ(platform::Crc32(0, data.data(), data.size()), platform::Crc32Portable(0, data.data(), data.size()));
+    // Continued over pieces as over the whole.
+    std::uint32_t c = platform::Crc32(0, data.data(), 12345);
+    EXPECT_EQ(platform::Crc32(c, data.data() + 12345, data.size() - 12345),
+              platform::Crc32Portable(0, data.data(), data.size()));
+}
+
+}  // namespace
+}  // namespace tidyrex::duplicates
