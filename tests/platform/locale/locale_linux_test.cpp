@@ -14,6 +14,9 @@
 #include "platform/system.h"
 #include "support/test_support.h"
 
+// glibc's newlocale keeps the LOCPATH search list it builds; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\nleak:__argz_create_sep\n"; }
+
 namespace tidyrex::platform {
 namespace {
 
