@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stop_token>
+
+#include "core/cleanup/delete_selected.h"
+#include "core/cleanup/scan.h"
+#include "platform/memory/memory_volumes.h"
+#include "support/test_support.h"
+
+using namespace tidyrex;
+using namespace tidyrex::cleanup;
+using tidyrex::test::ReadFile;
+using tidyrex::test::TempDir;
+using tidyrex::test::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string dir(const fs::path& p) { return p.string() + "/"; }
+
+// name -> description of every found item (folder items end with "/").
+std::map<std::string, std::string> found(const MyTemps& t) {
+    std::map<std::string, std::string> m;
+    for (std::size_t i = 0; i < t.ItemCount(); ++i) m[std::string(t.Folder(i)) + std::string(t.Name(i))] = t.Description(i);
+    return m;
+}
+
+ScanRequest baseRequest(const TempDir& tmp) {
+    ScanRequest r;
+    r.targets = {dir(tmp / "t")};
+    r.rules.masks = {{"*.tmp", "Temporary files"}, {"*.t*", "T files"}};
+    r.settings.checkTemp = false;
+    r.settings.checkCustom = false;
+    return r;
+}
+
+struct Recorder : ScanObserver {
+    int noDisks = 0, refreshes = 0;
+    std::vector<ScanMode> modes;
+    void mode(ScanMode m, std::string_view) override { modes.push_back(m); }
+    void refresh(const ScanStats&) override { ++refreshes; }
+    void noDisk(std::string_view) override { ++noDisks; }
+};
+
+}  // namespace
+
+TEST(Scan, MasksSkipListsExclusionsAndCounters) {
+    TempDir tmp;
+    const std::string t = dir(tmp / "t");
+    WriteFile(tmp / "t" / "a.tmp", "12345");
+    WriteFile(tmp / "t" / "b.TMP", "1");
+    WriteFile(tmp / "t" / "c.txt", "1");            // second mask
+    WriteFile(tmp / "t" / "keep.tmp", "1");          // file exclusion
+    WriteFile(tmp / "t" / "plain.doc", "1");
+    WriteFile(tmp / "t" / "Firefox" / "x.tmp", "1"); // mask-search skip list, any case
+    WriteFile(tmp / "t" / "deep" / "History" / "y.tmp", "1");
+    WriteFile(tmp / "t" / "private" / "z.tmp", "1"); // folder exclusion
+    WriteFile(tmp / "t" / "deep" / "w.tmp", "12");
+    WriteFile(tmp / "t" / "odd \"name\"\n.tmp", "1");
+    WriteFile(tmp / "t" / std::string("bad\xff.tmp"), "1");
+    ScanRequest req = baseRequest(tmp);
+    req.rules.fileExclusions = {"keep.tmp"};
+    req.rules.folderExclusions = {"private"};
+    MyTemps temps;
+    Recorder rec;
+    ScanResult res = RunScan(req, temps, {}, &rec);
+    EXPECT_EQ(res.ending, ScanEnding::Completed);
+    std::map<std::string, std::string> want = {
+        {t + "a.tmp", "Temporary files"},        {t + "b.TMP", "Temporary files"},
+        {t + "c.txt", "T files"},                {t + "deep/w.tmp", "Temporary files"},
+        {t + "odd \"name\"\n.tmp", "Temporary files"}, {t + std::string("bad\xff.tmp"), "Temporary files"},
+    };
+    EXPECT_EQ(found(temps), want);
+    const ScanStats& s = res.stats;
+    EXPECT_EQ(s.filesFound, 6u);
+    EXPECT_EQ(s.foldersFound, 0u);
+    EXPECT_EQ(s.filesIgnored, 1u);       // keep.tmp, once
+    EXPECT_EQ(s.foldersIgnored, 1u);     // private (the skip-list folders are not counted)
+    EXPECT_EQ(s.filesAnalysed, 8u);      // every file in the folders entered
+    EXPECT_EQ(s.foldersAnalysed, 1u);    // deep
+    EXPECT_EQ(s.totalSize, 5u + 1 + 1 + 2 + 1 + 1);
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(s.groups[0].first, temps.Description(0));
+    std::uint64_t sum = 0;
+    for (auto& g : s.groups) sum += g.second;
+    EXPECT_EQ(sum, 6u);
+    EXPECT_EQ(s.unitsTotal, 3u);  // three folders below the target, one mode
+    EXPECT_GT(rec.refreshes, 0);
+    EXPECT_EQ(rec.modes, std::vector<ScanMode>{ScanMode::TempFiles});
+}
+
+TEST(Scan, ZeroLengthAndInvalidShortcuts) {
+    TempDir tmp;
+    const std::string t = dir(tmp / "t");
+    WriteFile(tmp / "t" / "empty.keep", "");
+    WriteFile(tmp / "t" / "excluded-empty.tmp", "");
+    WriteFile(tmp / "t" / "target.doc", "x");
+    fs::create_symlink(tmp / "t" / "target.doc", tmp / "t" / "good.link.tmp");
+    fs::create_symlink(tmp / "t" / "gone.doc", tmp / "t" / "dangling");
+    fs::create_symlink("loop-b", tmp / "t" / "loop-a");
+    fs::create_symlink("loop-a", tmp / "t" / "loop-b");
+    WriteFile(tmp / "t" / "app.desktop", "[Desktop Entry]\nType=Application\nExec=/nonexistent/prog --x %U\n");
+    WriteFile(tmp / "t" / "ok.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c true\n");
+    WriteFile(tmp / "t" / "url.desktop", "[Desktop Entry]\nType=Link\nURL=http://127.0.0.1/\n");
+    ScanRequest req = baseRequest(tmp);
+    req.settings.showZL = true;
+    req.settings.showLNK = true;
+    req.rules.fileExclusions = {"excluded-empty.tmp"};
+    req.searchPath = "/usr/bin:/bin";
+    MyTemps temps;
+    RunScan(req, temps);
+    std::map<std::string, std::string> want = {
+        {t + "empty.keep", "Zero-length file"},          {t + "excluded-empty.tmp", "Zero-length file"},
+        {t + "dangling", "Invalid Shortcut"},            {t + "loop-a", "Invalid Shortcut"},
+        {t + "loop-b", "Invalid Shortcut"},              {t + "app.desktop", "Invalid Shortcut"},
+    };
+    EXPECT_EQ(found(temps), want);  // good.link.tmp: a working link is not tested against masks
+
+    // A dangling link to a remote volume is left alone while remote targets are ignored.
+    platform::MemoryVolumes volumes;
+    volumes.add("/", platform::VolumeKind::Fixed);
+    volumes.add("/net", platform::VolumeKind::Remote);
+    fs::create_symlink("/net/share/file", tmp / "t" / "remote-link");
+    req.volumes = &volumes;
+    RunScan(req, temps);
+    EXPECT_FALSE(temps.FindItem("remote-link", t));
+    EXPECT_TRUE(temps.FindItem("dangling", t));
+    req.settings.ignoreRemote = false;
+    RunScan(req, temps);
+    EXPECT_TRUE(temps.FindItem("remote-link", t));
+}
+
+TEST(Scan, TempFoldersEmptyFoldersAndCustomFolders) {
+    TempDir tmp;
+    const std::string t = dir(tmp / "t");
+    WriteFile(tmp / "t" / "cache" / "tmp" / "f1", "123");             // clean up: files and subfolders
+    WriteFile(tmp / "t" / "cache" / "tmp" / "sub" / "g", "4567");
+    WriteFile(tmp / "t" / "cache" / "tmp" / "junkdir" / "h", "1");    // delete entry inside clean-up: not descended
+    WriteFile(tmp / "t" / "junkdir" / "a" / "b", "12");               // delete: the folder as a whole
+    WriteFile(tmp / "t" / "System32" / "tmp" / "never", "1");         // skip list of the temp search
+    fs::create_directories(tmp / "t" / "e1");
+    fs::create_directories(tmp / "t" / "e2" / "inner");               // only the inner one is empty
+    fs::create_directories(tmp / "t" / "keep-empty");
+    WriteFile(tmp / "t" / "logs" / "old.log", "x");
+    WriteFile(tmp / "t" / "logs" / "new.log", "x");
+    WriteFile(tmp / "t" / "logs" / "deeper" / "older.log", "x");
+    auto age = [](const fs::path& p, int days) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    };
+    age(tmp / "t" / "logs" / "old.log", 10);
+    age(tmp / "t" / "logs" / "deeper" / "older.log", 30);
+
+    ScanRequest req = baseRequest(tmp);
+    req.rules.masks.clear();
+    req.rules.tempFolders = {{"*/tmp", TempFolderMethod::CleanUp}, {"junkdir", TempFolderMethod::Delete}};
+    req.rules.emptyExclusions = {"keep-empty"};
+    req.rules.customFolders = {{t + "logs/", "*.log", "Old logs", 7}};
+    req.settings.checkTemp = true;
+    req.settings.findEmpty = true;
+    req.settings.checkCustom = true;
+    MyTemps temps;
+    ScanResult res = RunScan(req, temps);
+    std::map<std::string, std::string> want = {
+        {t + "cache/tmp/f1", "File of temporary folder"},
+        {t + "cache/tmp/sub/", "Folder of temporary folder"},
+        {t + "cache/tmp/junkdir/", "Folder of temporary folder"},
+        {t + "junkdir/", "Temporary folder"},
+        {t + "e1/", "Empty folder"},
+        {t + "e2/inner/", "Empty folder"},
+        {t + "logs/old.log", "Old logs"},
+        {t + "logs/deeper/older.log", "Old logs"},
+    };
+    EXPECT_EQ(found(temps), want);
+    auto junk = temps.FindItem("junkdir/", t);
+    ASSERT_TRUE(junk);
+    EXPECT_EQ(temps.Size(*junk), 2u);
+    EXPECT_EQ(temps.Modified(*junk), -1.0);
+    EXPECT_EQ(temps.Size(*temps.FindItem("sub/", t + "cache/tmp/")), 4u);
+    EXPECT_NE(temps.Modified(*temps.FindItem("e1/", t)), -1.0);
+    EXPECT_EQ(res.stats.foldersFound, 5u);
+    EXPECT_EQ(res.stats.filesFound, 3u);
+}
+
+TEST(Scan, StopMissingTargetsAndHostileTrees) {
+    TempDir tmp;
+    WriteFile(tmp / "t" / "a.tmp", "1");
+    fs::create_directories(tmp / "t" / "loop");
+    fs::create_directory_symlink("..", tmp / "t" / "loop" / "up");  // a cycle, never followed
+    WriteFile(tmp / "t" / "file-target.tmp", "1");
+    ScanRequest req = baseRequest(tmp);
+    req.targets = {dir(tmp / "t"), dir(tmp / "missing"), (tmp / "t" / "file-target.tmp").string()};
+    req.settings.findEmpty = true;
+    MyTemps temps;
+    Recorder rec;
+    ScanResult res = RunScan(req, temps, {}, &rec);
+    EXPECT_EQ(res.ending, ScanEnding::Completed);
+    EXPECT_EQ(res.missingTargets.size(), 2u);
+    EXPECT_EQ(rec.noDisks, 4);  // once per mode that visits each bad target
+    EXPECT_EQ(temps.ItemCount(), 2u);
+
+    std::stop_source source;
+    source.request_stop();
+    res = RunScan(req, temps, source.get_token());
+    EXPECT_EQ(res.ending, ScanEnding::Stopped);
+    EXPECT_TRUE(temps.empty());
+
+    req.targets = {dir(tmp / "nothing-here")};
+    fs::create_directories(tmp / "nothing-here");
+    req.settings.findEmpty = false;
+    res = RunScan(req, temps);
+    EXPECT_EQ(res.ending, ScanEnding::Clean);
+}
+
+TEST(Scan, UnreadableFolderCountsAsEmpty) {
+    if (tidyrex::test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+    TempDir tmp;
+    WriteFile(tmp / "t" / "closed" / "x.tmp", "1");
+    WriteFile(tmp / "t" / "open" / "y.tmp", "1");
+    fs::permissions(tmp / "t" / "closed", fs::perms::none);
+    MyTemps temps;
+    ScanResult res = RunScan(baseRequest(tmp), temps);
+    EXPECT_EQ(temps.ItemCount(), 1u);
+    EXPECT_EQ(res.ending, ScanEnding::Completed);
+}
+
+TEST(Scan, LauncherProgramRules) {
+    struct Case {
+        const char* file;
+        bool missing;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=/no/such/program\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=\"/no/such dir/prog\" %f\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=sh\n", false},
+        {"[Desktop Entry]\nType=Application\nTryExec=/no/such/try\nExec=sh\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=env A=1 no-such-program-xyz\n", true},
+        {"[Desktop Entry]\nType=Link\nURL=x\n", false},
+        {"[Other]\nType=Application\nExec=/no/such\n", false},
+        {"garbage \xff\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LauncherProgramMissing(c.file, "/usr/bin:/bin"), c.missing) << c.file;
+}
+
+// The round trip: scan a tree, send the finds to the real Trash of a temporary data
+// home, check the info files, and scan again.
+TEST(Scan, FoundItemsGoToTheTrashAndAreNotFoundAgain) {
+    TempDir tmp;
+    const std::string t = dir(tmp / "t");
+    WriteFile(tmp / "t" / "one.tmp", "1");
+    WriteFile(tmp / "t" / "sub dir" / "two%.tmp", "22");
+    fs::create_directories(tmp / "t" / "empty");
+    WriteFile(tmp / "t" / "stay.doc", "x");
+    ScanRequest req = baseRequest(tmp);
+    req.settings.findEmpty = true;
+    MyTemps temps;
+    RunScan(req, temps);
+    ASSERT_EQ(temps.ItemCount(), 3u);
+    for (std::size_t i = 0; i < temps.ItemCount(); ++i) temps.SetSelectedAt(i, true);
+
+    QuickBase base(tmp / "data" / "Pelmora Tidyrex");
+    DeleteRequest del;
+    del.method = RemovalKind::Recycle;
+    del.dataHome = tmp / "data";
+    del.protectedPaths = {tmp / "data" / "Pelmora Tidyrex"};
+    std::size_t asked = 0;
+    std::optional<RemovalOutcome> told;
+    DeleteCallbacks cb;
+    cb.confirm = [&](std::size_t n) {
+        asked = n;
+        return true;
+    };
+    cb.message = [&](RemovalOutcome o, const RemovalReport&) { told = o; };
+    DeleteResult r = DeleteSelected(temps, &base, del, cb);
+    EXPECT_EQ(asked, 3u);
+    ASSERT_EQ(told, RemovalOutcome::Success);
+    EXPECT_TRUE(temps.empty());
+    ASSERT_EQ(r.report.paths.size(), 3u);
+    for (const auto& p : r.report.paths) {
+        EXPECT_EQ(p.result, PathResult::Trashed) << p.path << ": " << p.reason;
+        fs::path info = tmp / "data" / "Trash" / "info" / (p.movedTo.filename().string() + ".trashinfo");
+        std::string text = ReadFile(info);
+        EXPECT_EQ(text.rfind("[Trash Info]\nPath=", 0), 0u) << text;
+        EXPECT_NE(text.find("\nDeletionDate="), std::string::npos);
+    }
+    EXPECT_NE(ReadFile(tmp / "data" / "Trash" / "info" / "two%.tmp.trashinfo").find("sub%20dir/two%25.tmp"),
+              std::string::npos);
+    // The base learnt the files, not the empty folder.
+    EXPECT_TRUE(r.baseSaved);
+    EXPECT_EQ(base.lines().size(), 2u);
+
+    // The trashed items are not found again; the folder they left is now empty.
+    RunScan(req, temps);
+    EXPECT_EQ(found(temps), (std::map<std::string, std::string>{{t + "sub dir/", "Empty folder"}}));
+    EXPECT_TRUE(fs::exists(tmp / "t" / "stay.doc"));
+}
+
+TEST(DeleteSelected, NoLockedFilesNoQuestionAndChangedFilesStay) {
+    TempDir tmp;
+    const std::string t = dir(tmp / "t");
+    WriteFile(tmp / "t" / "busy.tmp", "1");
+    WriteFile(tmp / "t" / "grows.tmp", "1");
+    MyTemps temps;
+    RunScan(baseRequest(tmp), temps);
+    ASSERT_EQ(temps.ItemCount(), 2u);
+    temps.SetSelected("busy.tmp", t, true);
+    std::ifstream holder(tmp / "t" / "busy.tmp");
+    DeleteRequest del;
+    del.method = RemovalKind::Permanently;
+    int questions = 0;
+    std::optional<RemovalOutcome> told;
+    DeleteCallbacks cb;
+    cb.confirm = [&](std::size_t) { return ++questions, true; };
+    cb.message = [&](RemovalOutcome o, const RemovalReport&) { told = o; };
+    DeleteResult r = DeleteSelected(temps, nullptr, del, cb);
+    EXPECT_EQ(questions, 0);  // only a locked file was selected
+    EXPECT_EQ(told, RemovalOutcome::Success2);
+    EXPECT_TRUE(fs::exists(tmp / "t" / "busy.tmp"));
+    holder.close();
+
+    // A file that grew since the scan is skipped and stays selected.
+    temps.SetSelected("busy.tmp", t, false);
+    temps.SetSelected("grows.tmp", t, true);
+    WriteFile(tmp / "t" / "grows.tmp", "now bigger");
+    r = DeleteSelected(temps, nullptr, del, cb);
+    EXPECT_EQ(told, RemovalOutcome::Success2);
+    EXPECT_TRUE(fs::exists(tmp / "t" / "grows.tmp"));
+    ASSERT_EQ(r.report.paths.size(), 1u);
+    EXPECT_EQ(r.report.paths[0].result, PathResult::Changed);
+
+    // Answering No removes nothing and leaves the selection.
+    WriteFile(tmp / "t" / "grows.tmp", "1");
+    RunScan(baseRequest(tmp), temps);
+    temps.SetSelected("grows.tmp", t, true);
+    cb.confirm = [](std::size_t) { return false; };
+    told.reset();
+    r = DeleteSelected(temps, nullptr, del, cb);
+    EXPECT_TRUE(r.declined);
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(fs::exists(tmp / "t" / "grows.tmp"));
+    EXPECT_EQ(temps.SelectedCount(), 1u);
+}
