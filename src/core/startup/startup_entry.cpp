@@ -1,5 +1,6 @@
 #include "core/startup/startup_entry.h"
 
+#include "core/settings/data_folder.h"
 #include "core/settings/settings.h"
 
 namespace tidyrex::startup {
@@ -47,7 +48,7 @@ StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Reg
         }
     }
     c.commonFolder = common / "autostart";
-    c.storeFolder = dataFolder / "Disabled_Startup";
+    c.storeFolder = dataFolder / kDisabledStartupFolderName;
     c.searchPath = env.variable("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     return c;
 }

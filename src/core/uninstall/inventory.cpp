@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/settings/data_folder.h"
 #include "core/text/encoding.h"
 #include "platform/file_io.h"
 
@@ -36,7 +37,7 @@ std::string UninstallConfig::Text(std::string_view section, std::string_view key
     return std::string(fallback);
 }
 
-fs::path HiddenFileOf(const fs::path& dataFolder) { return dataFolder / "Config" / "hidden.ini"; }
+fs::path HiddenFileOf(const fs::path& dataFolder) { return ConfigFolderOf(dataFolder) / "hidden.ini"; }
 
 void UninstallInventory::LoadInventory() {
     MyUninstall.clear();

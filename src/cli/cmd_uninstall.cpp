@@ -1,0 +1,180 @@
+// tidyrex-cli uninstall list|hide|restore|run: the installed software of this
+// system (dpkg packages and flatpak applications) with the hidden list.
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/cli_context.h"
+#include "core/localisation/localisation.h"
+#include "core/settings/options.h"
+#include "core/uninstall/inventory.h"
+#include "core/uninstall/package_source.h"
+#include "core/uninstall/uninstall_run.h"
+#include "platform/packages.h"
+#include "platform/process.h"
+
+namespace tidyrex::cli {
+
+namespace {
+
+using uninstall::TMyUninstallList;
+using uninstall::UninstallInventory;
+
+struct UninstallSetup {
+    Localisation language;
+    std::unique_ptr<uninstall::PackageSource> source;
+    std::unique_ptr<UninstallInventory> inventory;
+};
+
+std::unique_ptr<UninstallSetup> setUp(CliContext& ctx) {
+    auto s = std::make_unique<UninstallSetup>();
+    Options options(*ctx.registry, ctx.dataFolder);
+    s->language = OpenCurrentLanguage(ctx.env->programFolder() / "Language", options);
+    s->source = std::make_unique<uninstall::PackageSource>(platform::SystemPackageSystem());
+    const Localisation* lang = &s->language;
+    uninstall::UninstallConfig config{s->source.get(), uninstall::HiddenFileOf(ctx.dataFolder), ctx.locale.get(),
+                                      [lang](std::string_view section, std::string_view key,
+                                             std::string_view fallback) { return lang->Text(section, key, fallback); }};
+    s->inventory = std::make_unique<UninstallInventory>(std::move(config));
+    // As the screen loads: inventory, publishers, then by name ascending.
+    s->inventory->Refresh(0, 0);
+    return s;
+}
+
+std::string lowerAZ(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The view row of an entry, with hidden entries and updates shown; -1 when unknown.
+long rowOfKey(UninstallInventory& inv, const std::string& key) {
+    inv.BuildView(0, "", true, true, "");
+    for (size_t i = 0; i < inv.ViewRows.size(); ++i)
+        if (lowerAZ(inv.ViewRows[i].KeyName) == lowerAZ(key)) return static_cast<long>(i);
+    std::cerr << "no installed entry with the key \"" << key << "\"\n";
+    return -1;
+}
+
+}  // namespace
+
+void AddUninstallCommands(CLI::App& app, CommandTable& table) {
+    auto* group = app.add_subcommand("uninstall", "Installed software: list, hide, restore, remove");
+    group->require_subcommand(1);
+
+    struct ListArgs {
+        bool updates = false, hidden = false, json = false, descending = false;
+        std::string publisher, search, sort = "name";
+    };
+    auto a = std::make_shared<ListArgs>();
+    auto* list = group->add_subcommand("list", "List installed software (never removes anything)");
+    list->add_flag("--updates", a->updates, "Also show libraries and automatically installed packages");
+    list->add_flag("--hidden", a->hidden, "Also show hidden entries");
+    list->add_option("--publisher", a->publisher, "Only this publisher");
+    list->add_option("--search", a->search, "Only entries whose texts contain this");
+    list->add_option("--sort", a->sort, "Sort key")->check(CLI::IsMember({"name", "version", "publisher"}));
+    list->add_flag("--descending", a->descending, "Sort the other way");
+    list->add_flag("--json", a->json, "Print JSON");
+    table.push_back({list, [a](CliContext& ctx) {
+                         auto s = setUp(ctx);
+                         auto& inv = *s->inventory;
+                         int index = 0;
+                         std::string publisherText;
+                         if (!a->publisher.empty()) {
+                             auto publishers = inv.BuildPublisherList();
+                             index = -1;
+                             for (size_t i = 1; i < publishers.size() && index < 0; ++i)
+                                 if (lowerAZ(publishers[i]) == lowerAZ(a->publisher)) index = static_cast<int>(i);
+                             publisherText = index > 0 ? publishers[static_cast<size_t>(index)] : a->publisher;
+                             if (index < 0) index = 1;  // an unknown publisher matches nothing
+                         }
+                         uninstall::SortKey key = a->sort == "version"     ? uninstall::SortKey::Version
+                                                  : a->sort == "publisher" ? uninstall::SortKey::Publisher
+                                                                           : uninstall::SortKey::Name;
+                         inv.SortInventory(key, a->descending);
+                         inv.BuildView(index, publisherText, a->hidden, a->updates, a->search);
+                         if (a->json) {
+                             nlohmann::json out = nlohmann::json::array();
+                             for (const auto& r : inv.ViewRows)
+                                 out.push_back({{"key", r.KeyName},
+                                                {"name", r.DisplayName},
+                                                {"version", r.DisplayVersion},
+                                                {"publisher", r.Publisher},
+                                                {"uninstall", r.UninstallString},
+                                                {"update", r.IsUpdate},
+                                                {"hidden", r.IsHidden}});
+                             std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                             return 0;
+                         }
+                         for (const auto& r : inv.ViewRows)
+                             std::cout << r.DisplayName << "\t" << r.DisplayVersion << "\t" << r.Publisher << "\n";
+                         std::cout << s->language.Text("Uninstall", "TotalSoft", "Total programs") << ": "
+                                   << inv.ViewRows.size() << "\n";
+                         return 0;
+                     }});
+
+    auto addHideCommand = [&](const char* verb, const char* help, bool hide) {
+        auto* cmd = group->add_subcommand(verb, help);
+        auto key = std::make_shared<std::string>();
+        cmd->add_option("KEY", *key, "The entry's key as listed")->required();
+        table.push_back({cmd, [key, hide](CliContext& ctx) {
+                             auto s = setUp(ctx);
+                             long row = rowOfKey(*s->inventory, *key);
+                             if (row < 0) return 2;
+                             std::string error;
+                             bool ok = hide ? s->inventory->HideRows(static_cast<size_t>(row), &error)
+                                            : s->inventory->RestoreRows(static_cast<size_t>(row), &error);
+                             if (!ok) std::cerr << "the hidden list could not be saved: " << error << "\n";
+                             return ok ? 0 : 1;
+                         }});
+    };
+    addHideCommand("hide", "Hide an entry from the list", true);
+    addHideCommand("restore", "Show a hidden entry again", false);
+
+    struct RunArgs {
+        std::vector<std::string> keys;
+        bool yes = false;
+    };
+    auto r = std::make_shared<RunArgs>();
+    auto* run = group->add_subcommand("run", "Start the uninstallers of entries, one after another");
+    run->add_option("KEY", r->keys, "Keys as listed")->required();
+    run->add_flag("--yes", r->yes, "Required: confirms that the uninstallers are to be started");
+    table.push_back({run, [r](CliContext& ctx) {
+                         if (!r->yes) {
+                             std::cerr << "nothing started: add --yes to start the uninstallers\n";
+                             return 2;
+                         }
+                         auto s = setUp(ctx);
+                         std::vector<TMyUninstallList> entries;
+                         for (const auto& key : r->keys) {
+                             long row = rowOfKey(*s->inventory, key);
+                             if (row < 0) return 2;
+                             entries.push_back(s->inventory->ViewRows[static_cast<size_t>(row)]);
+                         }
+                         auto runner = platform::MakeSystemProcessRunner();
+                         auto report = uninstall::RunUninstallers(
+                             entries, *runner, {}, [](size_t, size_t, const TMyUninstallList& e) {
+                                 std::cerr << "running: " << e.UninstallString << "\n";
+                             });
+                         int rc = 0;
+                         for (const auto& item : report.items)
+                             if (item.outcome.started && !item.outcome.succeeded()) {
+                                 std::cerr << item.entry.DisplayName << ": the uninstaller ended with "
+                                           << (item.outcome.signal ? "signal " + std::to_string(item.outcome.signal)
+                                                                   : "code " + std::to_string(item.outcome.exitCode))
+                                           << "\n";
+                                 rc = 1;
+                             }
+                         std::string message = uninstall::NotStartedMessage(s->inventory->config(), report);
+                         if (!message.empty()) {
+                             std::cerr << message << "\n";
+                             rc = 1;
+                         }
+                         return rc;
+                     }});
+}
+
+}  // namespace tidyrex::cli
