@@ -117,6 +117,16 @@ const OptionInfo* FindOption(std::string_view name) {
     return nullptr;
 }
 
+bool OptionTextValid(OptionKind kind, std::string_view text) {
+    switch (kind) {
+    case OptionKind::Bool: return ParseBool(text).has_value();
+    case OptionKind::Integer: return ParseInteger(text).has_value();
+    case OptionKind::String: return true;
+    case OptionKind::Date: return ParseDate(text).has_value();
+    }
+    return false;
+}
+
 ThreadPriority PriorityFromSetting(std::int32_t value) {
     switch (value) {
     case 1: return ThreadPriority::Idle;

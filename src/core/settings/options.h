@@ -31,6 +31,11 @@ const std::vector<OptionInfo>& OptionCatalogue();
 // The catalogue row of a name (matched without regard to case), or nullptr.
 const OptionInfo* FindOption(std::string_view name);
 
+// True when text is a valid value of the kind: true/false/1/0 (any case) for flags,
+// a signed 32-bit number for integers, a finite number of days for dates, anything
+// for strings.
+bool OptionTextValid(OptionKind kind, std::string_view text);
+
 // Scheduling priority of long work, from the `Priority` setting.
 enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 // 1..7 map in order; any other number gives Normal.

@@ -60,11 +60,14 @@ public:
             }
             std::string error;
             if (!ensureFolder(error) || !WriteFileAtomic(path(root), hive(root).toText(), &error)) {
-                report("cannot save the settings file " + path(root).string() + ": " + error);
+                // Said once until a save succeeds again; every later flush retries.
+                if (!saveFailed_[i]) report("cannot save the settings file " + path(root).string() + ": " + error);
+                saveFailed_[i] = true;
                 ok = false;
                 continue;
             }
             dirty_[i] = false;
+            saveFailed_[i] = false;
         }
         return ok;
     }
@@ -144,6 +147,7 @@ private:
     void (*warn_)(const char*);
     bool dirty_[kRootCount] = {};
     bool locked_[kRootCount] = {};
+    bool saveFailed_[kRootCount] = {};
 };
 
 }  // namespace
