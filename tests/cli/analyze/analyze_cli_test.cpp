@@ -1,0 +1,151 @@
+// tidyrex-cli analyze, run as a user would, checked on its JSON.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace tidyrex {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::RunCli;
+using test::TempDir;
+
+void Put(const fs::path& p, std::size_t bytes) { test::WriteFile(p, std::string(bytes, 'x')); }
+
+TEST(AnalyzeCli, JsonRowsLargestFirstWithSharesOfTheListedTotal) {
+    TempDir home, dir;
+    Put(dir / "small" / "f", 100);
+    Put(dir / "big" / "f", 600);
+    Put(dir / "big" / ".hidden", 100);
+    Put(dir / "mid" / "f", 150);
+    Put(dir / "mid2" / "f", 150);
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / ".secret");
+    Put(dir / ".secret" / "f", 5000);
+    Put(dir / "top.txt", 100);
+    Put(dir / ".top", 1000);
+    auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j.at("folder"), dir.path().string() + "/");
+    EXPECT_EQ(j.at("total"), 1200);
+    json expected = json::array({
+        {{"name", "big"}, {"size", 700}, {"share", 58}},
+        {{"name", "mid"}, {"size", 150}, {"share", 12}},
+        {{"name", "mid2"}, {"size", 150}, {"share", 12}},
+        {{"name", "small"}, {"size", 100}, {"share", 8}},  // equal sizes keep the listing order
+        {{"name", "[FILES]"}, {"size", 100}, {"share", 8}},
+        {{"name", "empty"}, {"size", 0}, {"share", 0}},
+    });
+    EXPECT_EQ(j.at("rows"), expected) << j.dump(2);
+}
+
+TEST(AnalyzeCli, ZeroTotalLeavesSizesAndSharesNull) {
+    TempDir home, dir;
+    Put(dir / ".hidden", 1 << 20);
+    fs::create_directories(dir / "empty");
+    auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j.at("total"), 0);
+    EXPECT_EQ(j.at("rows"), json::parse(R"([{"name":"empty","size":null,"share":null}])"));
+}
+
+TEST(AnalyzeCli, EmptyFolderHasNoRows) {
+    TempDir home, dir;
+    auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j.at("rows"), json::array());
+    EXPECT_EQ(j.at("total"), 0);
+}
+
+TEST(AnalyzeCli, OddNamesStayValidJson) {
+    TempDir home, dir;
+    Put(dir / "new\nline" / "f", 10);
+    Put(dir / "quote\"and\\slash" / "f", 20);
+    Put(dir / "bad\xff" / "f", 30);
+    auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json j = json::parse(r.out);
+    ASSERT_EQ(j.at("rows").size(), 3u);
+    // Invalid UTF-8 comes out as U+FFFD; everything else unchanged.
+    EXPECT_EQ(j.at("rows")[0].at("name"), "bad\xef\xbf\xbd");
+    EXPECT_EQ(j.at("rows")[1].at("name"), "quote\"and\\slash");
+    EXPECT_EQ(j.at("rows")[2].at("name"), "new\nline");
+    // The text form prints each row on one line.
+    auto t = RunCli({"analyze", dir.path().string()}, home.path());
+    ASSERT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_NE(t.out.find("new?line"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("30 b"), std::string::npos) << t.out;
+}
+
+TEST(AnalyzeCli, TotalCountsEverythingBelow) {
+    TempDir home, dir;
+    Put(dir / "a" / "f", 10);
+    Put(dir / ".h" / "g", 20);
+    Put(dir / "x", 5);
+    fs::create_symlink("/usr", dir / "usr-link");
+    auto r = RunCli({"analyze", "--total", "--json", dir.path().string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out).at("total"), 35 + 4);
+    auto plain = RunCli({"analyze", "--total", dir.path().string()}, home.path());
+    EXPECT_EQ(plain.out, "39\n");
+}
+
+TEST(AnalyzeCli, BadFolderIsAClearErrorWithNonZeroExit) {
+    TempDir home, dir;
+    Put(dir / "file", 3);
+    struct Case {
+        fs::path path;
+        const char* message;
+    } cases[] = {
+        {dir / "missing", "does not exist"},
+        {dir / "file", "not a folder"},
+    };
+    for (const auto& c : cases) {
+        for (bool json : {false, true}) {
+            std::vector<std::string> args{"analyze"};
+            if (json) args.push_back("--json");
+            args.push_back(c.path.string());
+            auto r = RunCli(args, home.path());
+            EXPECT_NE(r.exitCode, 0) << c.path;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+    }
+    auto none = RunCli({"analyze"}, home.path());
+    EXPECT_NE(none.exitCode, 0);
+}
+
+TEST(AnalyzeCli, UnreadableFolderIsAnError) {
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+    TempDir home, dir;
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::none);
+    auto r = RunCli({"analyze", "--json", (dir / "locked").string()}, home.path());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+TEST(AnalyzeCli, AFolderReachedThroughALinkIsAnalysed) {
+    TempDir home, dir;
+    Put(dir / "real" / "sub" / "f", 42);
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    auto r = RunCli({"analyze", "--json", (dir / "link").string()}, home.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json j = json::parse(r.out);
+    EXPECT_EQ(j.at("folder"), (dir / "real").string() + "/");
+    EXPECT_EQ(j.at("total"), 42);
+}
+
+}  // namespace
+}  // namespace tidyrex

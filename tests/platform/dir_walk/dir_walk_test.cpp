@@ -1,0 +1,248 @@
+// Folder listing and the size walk on real folders.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/dir_walk.h"
+#include "support/test_support.h"
+
+namespace tidyrex::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::map<std::string, DirEntry> ListAll(const fs::path& folder, bool withSizes, ListStatus* status = nullptr) {
+    std::map<std::string, DirEntry> out;
+    ListStatus s = ListFolder(folder, [&](const DirEntry& e) {
+        out[e.name] = e;
+        return true;
+    }, withSizes);
+    if (status) *status = s;
+    return out;
+}
+
+TEST(ListFolder, EntriesWithKindsSizesAndHiddenMark) {
+    TempDir dir;
+    test::WriteFile(dir / "file", std::string(123, 'x'));
+    test::WriteFile(dir / ".hidden", std::string(7, 'x'));
+    fs::create_directories(dir / "sub");
+    fs::create_directories(dir / ".hidden-dir");
+    fs::create_symlink("file", dir / "link");
+    fs::create_directory_symlink("sub", dir / "dirlink");
+    test::WriteFile(dir / "new\nline", "ab");
+
+    ListStatus status;
+    auto e = ListAll(dir.path(), true, &status);
+    EXPECT_EQ(status, ListStatus::Ok);
+    ASSERT_EQ(e.size(), 7u);
+    EXPECT_FALSE(e.count(".") || e.count(".."));
+    EXPECT_EQ(e["file"].size, 123u);
+    EXPECT_FALSE(e["file"].isFolder);
+    EXPECT_FALSE(e["file"].hidden);
+    EXPECT_EQ(e["file"].links, 1u);
+    EXPECT_TRUE(e[".hidden"].hidden);
+    EXPECT_TRUE(e["sub"].isFolder);
+    EXPECT_EQ(e["sub"].size, 0u);
+    EXPECT_TRUE(e[".hidden-dir"].isFolder);
+    EXPECT_TRUE(e[".hidden-dir"].hidden);
+    EXPECT_TRUE(e["link"].isLink);
+    EXPECT_EQ(e["link"].size, 4u);  // the link itself: "file"
+    EXPECT_TRUE(e["dirlink"].isLink);
+    EXPECT_FALSE(e["dirlink"].isFolder);
+    EXPECT_EQ(e["new\nline"].size, 2u);
+    EXPECT_NE(e["file"].inode, 0u);
+
+    auto quick = ListAll(dir.path(), false);
+    ASSERT_EQ(quick.size(), 7u);
+    EXPECT_TRUE(quick["sub"].isFolder);
+    EXPECT_FALSE(quick["dirlink"].isFolder);
+    EXPECT_FALSE(quick["file"].isFolder);
+}
+
+TEST(ListFolder, StatusOfTheFolder) {
+    TempDir dir;
+    test::WriteFile(dir / "file", "x");
+    fs::create_directories(dir / "sub");
+    fs::create_directory_symlink(dir / "sub", dir / "link");
+    struct Case {
+        fs::path path;
+        ListStatus status;
+    } cases[] = {
+        {dir.path(), ListStatus::Ok},
+        {dir.path().string() + "/", ListStatus::Ok},
+        {dir / "missing", ListStatus::NotFound},
+        {dir / "missing" / "deeper", ListStatus::NotFound},
+        {dir / "file", ListStatus::NotAFolder},
+        {dir / "file" / "below", ListStatus::NotFound},
+        {dir / "link", ListStatus::NotAFolder},
+        {dir.path().string() + "/link/", ListStatus::NotAFolder},
+        {"", ListStatus::NotFound},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ListFolder(c.path, [](const DirEntry&) { return true; }), c.status) << c.path;
+}
+
+TEST(ListFolder, NoAccess) {
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+    TempDir dir;
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::none);
+    EXPECT_EQ(ListFolder(dir / "locked", [](const DirEntry&) { return true; }), ListStatus::NoAccess);
+    auto r = SumFolderSizes(dir / "locked", {});
+    EXPECT_EQ(r.status, ListStatus::NoAccess);
+    EXPECT_EQ(r.unreadable, 1u);
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+TEST(ListFolder, VisitorEndsTheListing) {
+    TempDir dir;
+    for (int i = 0; i < 50; ++i) test::WriteFile(dir / ("f" + std::to_string(i)), "x");
+    int seen = 0;
+    EXPECT_EQ(ListFolder(dir.path(), [&](const DirEntry&) { return ++seen < 3; }), ListStatus::Ok);
+    EXPECT_EQ(seen, 3);
+}
+
+// A random tree with hidden entries, links and hard links; returns the expected sum.
+struct Tree {
+    std::uint64_t bytes = 0, files = 0, folders = 1;
+};
+
+Tree MakeTree(const fs::path& root, unsigned seed, int folders, int files) {
+    std::mt19937 rng(seed);
+    Tree t;
+    std::vector<fs::path> dirs{root};
+    for (int i = 0; i < folders; ++i) {
+        fs::path parent = dirs[rng() % dirs.size()];
+        fs::path d = parent / ((i % 9 == 0 ? "." : "") + std::string("d") + std::to_string(i));
+        fs::create_directories(d);
+        dirs.push_back(d);
+        ++t.folders;
+    }
+    std::vector<fs::path> made;
+    for (int i = 0; i < files; ++i) {
+        fs::path d = dirs[rng() % dirs.size()];
+        fs::path f = d / ((i % 7 == 0 ? "." : "") + std::string("f") + std::to_string(i));
+        std::size_t size = rng() % 5000;
+        test::WriteFile(f, std::string(size, 'x'));
+        made.push_back(f);
+        t.bytes += size;
+        ++t.files;
+    }
+    // Hard links add no bytes when counted once; links count their own length.
+    for (int i = 0; i < 20 && !made.empty(); ++i) {
+        fs::path target = made[rng() % made.size()];
+        fs::path d = dirs[rng() % dirs.size()];
+        fs::create_hard_link(target, d / ("hl" + std::to_string(i)));
+        fs::path link = d / ("sl" + std::to_string(i));
+        fs::create_symlink(i % 2 ? root : target, link);
+        t.bytes += fs::read_symlink(link).native().size();
+        t.files += 1;
+    }
+    return t;
+}
+
+TEST(SumFolderSizes, OneOrTwoWorkersAgreeWithTheTree) {
+    TempDir dir;
+    Tree t = MakeTree(dir.path(), 5, 300, 3000);
+    for (unsigned threads : {1u, 2u, 0u}) {
+        SizeWalkOptions o;
+        o.threads = threads;
+        auto r = SumFolderSizes(dir.path(), o);
+        EXPECT_EQ(r.status, ListStatus::Ok);
+        EXPECT_EQ(r.bytes, t.bytes) << threads;
+        EXPECT_EQ(r.files, t.files) << threads;
+        EXPECT_EQ(r.folders, t.folders) << threads;
+        EXPECT_EQ(r.unreadable, 0u);
+        EXPECT_FALSE(r.stopped);
+    }
+}
+
+TEST(SumFolderSizes, HardLinksOnceOrPerLink) {
+    TempDir dir;
+    test::WriteFile(dir / "a" / "f", std::string(1000, 'x'));
+    fs::create_hard_link(dir / "a" / "f", dir / "a" / "g");
+    fs::create_hard_link(dir / "a" / "f", dir / "h");
+    SizeWalkOptions once;
+    EXPECT_EQ(SumFolderSizes(dir.path(), once).bytes, 1000u);
+    SizeWalkOptions each;
+    each.hardLinksOnce = false;
+    EXPECT_EQ(SumFolderSizes(dir.path(), each).bytes, 3000u);
+}
+
+TEST(SumFolderSizes, StopRequestedEndsTheWalk) {
+    TempDir dir;
+    MakeTree(dir.path(), 9, 50, 200);
+    std::stop_source stop;
+    stop.request_stop();
+    auto r = SumFolderSizes(dir.path(), {}, stop.get_token());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.bytes, 0u);
+}
+
+TEST(SumFolderSizes, OtherDeviceIsNotEntered) {
+    TempDir dir;
+    test::WriteFile(dir / "f", "abc");
+    auto dev = DeviceOf(dir.path());
+    ASSERT_TRUE(dev.has_value());
+    SizeWalkOptions same;
+    same.device = *dev;
+    EXPECT_EQ(SumFolderSizes(dir.path(), same).bytes, 3u);
+    SizeWalkOptions other;
+    other.device = *dev + 1;
+    auto r = SumFolderSizes(dir.path(), other);
+    EXPECT_EQ(r.bytes, 0u);
+    EXPECT_EQ(r.otherDevice, 1u);
+    EXPECT_FALSE(DeviceOf(dir / "missing").has_value());
+}
+
+TEST(SumFolderSizes, VeryDeepChainDoesNotRunOutOfDescriptors) {
+    TempDir dir;
+    // Deeper than the usual limit of open descriptors would allow if each level kept one.
+    const int depth = 1500;
+    fs::path p = dir.path();
+    std::string rel;
+    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    int f = ::openat(fd, "leaf", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(::write(f, "12345", 5), 5);
+    ::close(f);
+    ::close(fd);
+    auto r = SumFolderSizes(dir.path(), {});
+    EXPECT_EQ(r.bytes, 5u);
+    EXPECT_EQ(r.folders, static_cast<std::uint64_t>(depth + 1));
+    EXPECT_EQ(r.unreadable, 0u);
+}
+
+TEST(SumFolderSizes, BindMountLoopIsSkipped) {
+    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    TempDir dir;
+    test::WriteFile(dir / "a" / "f", "12345");
+    fs::create_directories(dir / "a" / "loop");
+    // The folder mounted inside itself: same device, so only the ancestry check stops it.
+    if (::mount(dir.path().c_str(), (dir / "a" / "loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    auto r = SumFolderSizes(dir.path(), {});
+    ::umount2((dir / "a" / "loop").c_str(), MNT_DETACH);
+    EXPECT_EQ(r.bytes, 5u);
+    EXPECT_EQ(r.loops, 1u);
+}
+
+}  // namespace
+}  // namespace tidyrex::platform
