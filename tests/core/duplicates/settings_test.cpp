@@ -1,0 +1,125 @@
+// Search settings, modes, the summary, wildcard lists, masks and file groups.
+
+#include <gtest/gtest.h>
+
+#include "core/duplicates/dup_match.h"
+#include "core/duplicates/file_groups.h"
+#include "core/duplicates/search_settings.h"
+#include "platform/memory/memory_registry.h"
+
+namespace tidyrex::duplicates {
+namespace {
+
+std::vector<std::string> Texts(const ModeState& st) {
+    std::vector<std::string> out;
+    for (const auto& l : st.SettingsSummary) out.push_back(l.bold ? "**" + l.text : l.text);
+    return out;
+}
+
+TEST(DupSettings, FirstUseIsFileGroupsWithNameAndSizeAndTheBuiltInList) {
+    platform::MemoryRegistry reg;
+    Settings settings(reg);
+    auto mode = ReadSearchMode(settings);
+    ASSERT_EQ(mode, SearchMode::FileGroups);
+    ModeState st = ChooseMode(settings, *mode);
+    EXPECT_EQ(st.SearchMask, kBuiltinGroupWildcards);
+    EXPECT_EQ(ParseWildcardList(st.SearchMask).size(), 32u);
+    EXPECT_EQ(st.criteria, (DetectCriteria{.fileName = true, .fileSize = true}));
+    EXPECT_EQ(Texts(st), (std::vector<std::string>{
+                             "**[Search Settings]", "Wildcards: " + std::string(kBuiltinGroupWildcards), "",
+                             "**[Detect by]", "File Name: ON", "File Size: ON", "Creation Date: OFF",
+                             "Modification Date: OFF", "Content: OFF"}));
+}
+
+TEST(DupSettings, ModesSwitchCriteriaAndStoreTheChoice) {
+    platform::MemoryRegistry reg;
+    Settings settings(reg);
+    ModeState mp3 = ChooseMode(settings, SearchMode::MP3Files);
+    EXPECT_EQ(mp3.SearchMask, "*.mp3");
+    EXPECT_EQ(mp3.criteria, (DetectCriteria{.id3Artist = true, .id3Title = true}));
+    EXPECT_EQ(Texts(mp3)[0], "**[Detect by]");
+    EXPECT_EQ(Texts(mp3)[1], "Artist: ON");
+    EXPECT_EQ(ReadSearchMode(settings), SearchMode::MP3Files);
+
+    DupSettingsValues v;
+    v.cb_EditDate = true;
+    v.edtMask = "*.doc;*.xls";
+    ASSERT_TRUE(WriteDupSettings(settings, v));
+    ModeState user = ChooseMode(settings, SearchMode::UserSettings);
+    EXPECT_FALSE(user.criteria.anyId3());
+    EXPECT_TRUE(user.criteria.modificationDate);
+    EXPECT_EQ(user.SearchMask, "*.doc;*.xls");  // one wildcard, ";" included
+    EXPECT_EQ(Texts(user)[1], "Wildcard: *.doc;*.xls");
+    EXPECT_EQ(Texts(user)[7], "Modifitation Date: ON");
+    EXPECT_EQ(ReadSearchMode(settings), SearchMode::UserSettings);
+    EXPECT_FALSE(DupMask(user.SearchMask).matches("a.doc"));
+}
+
+TEST(DupSettings, LanguageTextsReplaceTheDefaults) {
+    DupSettingsValues v;
+    auto text = [](std::string_view section, std::string_view key, std::string_view def) -> std::string {
+        if (section == "Dupes" && key == "txtON") return "AN";
+        return std::string(def);
+    };
+    ModeState st = BuildModeState(v, SearchMode::FileGroups, text);
+    EXPECT_EQ(st.SettingsSummary[4].text, "File Name: AN");
+}
+
+TEST(DupMatch, Wildcards) {
+    struct Case {
+        const char* mask;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "a.txt", true},          {"*.*", "noext", false},       {"*.TXT", "readme.txt", true},
+        {"a?c", "abc", true},            {"a?c", "ac", false},          {"[a-c]x", "Bx", true},
+        {"[!a-c]x", "bx", false},        {"[!a-c]x", "dx", true},       {"/tmp/x/*", "/tmp/x/y/z", true},
+        {"/tmp/x/*", "/tmp/x", false},   {"*", "", true},               {"[ab", "[ab", true},
+        {"\xC3\x89*", "\xC3\xA9t\xC3\xA9", false}, {"*a*b*c", "xaybzc", true}, {"*a*b*c", "xaybz", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DupMask(c.mask).matches(c.text), c.match) << c.mask << " " << c.text;
+}
+
+TEST(DupMatch, WildcardListKeepsOnlyTerminatedEntries) {
+    EXPECT_EQ(ParseWildcardList("*.doc;;*.xls;*.txt"), (std::vector<std::string>{"*.doc", "", "*.xls"}));
+    EXPECT_TRUE(ParseWildcardList("*.txt").empty());
+}
+
+TEST(DupMatch, ExclusionOfAFolderCoversItsContentNotItself) {
+    ExclusionSet ex({"/data/Temp/*", "*.bak"});
+    EXPECT_TRUE(ex.excludedPath("/data/Temp/a.txt"));
+    EXPECT_TRUE(ex.excludedPath("/data/Temp/sub"));
+    EXPECT_FALSE(ex.excludedPath("/data/Temp"));
+    EXPECT_TRUE(ex.excludedPath("/x/old.BAK"));
+    EXPECT_FALSE(ex.excludedPath("/x/old.txt"));
+}
+
+TEST(FileGroups, SectionsInOrderAndTheLastOfARepeatedNameWins) {
+    auto groups = ParseFileGroups(
+        "[office]\r\nGroupName=MS Office\r\nWildcards=*.doc;*.xls;\r\n[text]\r\nGroupName=Text Files\r\n"
+        "Wildcards=*.txt;\r\n[again]\r\nGroupName=Text Files\r\nWildcards=*.md;\r\n[bare]\r\n");
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].name, "MS Office");
+    EXPECT_EQ(groups[3].name, " ");
+    EXPECT_EQ(groups[3].wildcards, " ");
+    platform::MemoryRegistry reg;
+    Settings settings(reg);
+    auto chosen = ChooseGroup(settings, groups, "Text Files", 1);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, "again");
+    DupSettingsValues v = ReadDupSettings(settings);
+    EXPECT_EQ(v.GWildcards, "*.md;");
+    EXPECT_EQ(v.GroupIndex, 1);
+    EXPECT_EQ(BuildModeState(v, SearchMode::FileGroups).SearchMask, "*.md;");
+}
+
+TEST(FileGroups, TheShippedFileHasTheTwoGroups) {
+    auto groups = LoadFileGroups(std::filesystem::path(TIDYREX_TEST_DATA_DIR) / "config/fgroups.ini");
+    ASSERT_GE(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "MS Office");
+    EXPECT_TRUE(FindGroup(groups, "Text Files"));
+}
+
+}  // namespace
+}  // namespace tidyrex::duplicates
