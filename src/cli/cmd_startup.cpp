@@ -48,11 +48,19 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-// The row named NAME (at location L when given). Prints why on failure.
-std::optional<StartupEntry> findRow(const StartupConfig& config, const std::string& name, const std::string& location) {
+// The row named NAME (at location L when given); when several match, the rows of the
+// wanted status are preferred (disable looks at active rows first). Prints why on failure.
+std::optional<StartupEntry> findRow(const StartupConfig& config, const std::string& name, const std::string& location,
+                                    std::optional<EntryStatus> wanted) {
     std::vector<StartupEntry> found;
     for (const auto& r : startup::LoadStartupEntries(config))
         if (r.Name == name && (location.empty() || r.Location == location)) found.push_back(r);
+    if (found.size() > 1 && wanted) {
+        std::vector<StartupEntry> preferred;
+        for (const auto& r : found)
+            if (r.Status == *wanted) preferred.push_back(r);
+        if (!preferred.empty()) found = std::move(preferred);
+    }
     if (found.size() == 1) return found.front();
     if (found.empty()) {
         std::cerr << "no startup entry named \"" << name << "\"" << (location.empty() ? "" : " at " + location) << "\n";
@@ -96,14 +104,14 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
                          auto s = setUp(ctx);
                          auto rows = startup::LoadStartupEntries(s->config);
                          if (*json) {
-                             nlohmann::json out = nlohmann::json::array();
+                             nlohmann::ordered_json out = nlohmann::ordered_json::array();
                              for (const auto& r : rows)
                                  out.push_back({{"name", r.Name},
                                                 {"status", r.Status == EntryStatus::Active ? "Active" : "Disabled"},
                                                 {"type", r.Type == EntryType::Registry ? "Registry" : "Link"},
                                                 {"file", r.File},
                                                 {"location", r.Location}});
-                             std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                             std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
                              return 0;
                          }
                          for (const auto& r : rows)
@@ -117,27 +125,27 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
         std::string name, location;
         bool yes = false;
     };
-    auto addRowCommand = [&](const char* verb, const char* help, auto action) {
+    auto addRowCommand = [&](const char* verb, const char* help, std::optional<EntryStatus> wanted, auto action) {
         auto* cmd = group->add_subcommand(verb, help);
         auto t = std::make_shared<Target>();
         cmd->add_option("NAME", t->name, "The entry's name as listed")->required();
         cmd->add_option("--location", t->location, "The entry's location as listed (when names repeat)");
         if (std::string(verb) == "delete") cmd->add_flag("--yes", t->yes, "Do not ask before deleting");
-        table.push_back({cmd, [t, action](CliContext& ctx) {
+        table.push_back({cmd, [t, wanted, action](CliContext& ctx) {
                              auto s = setUp(ctx);
-                             auto row = findRow(s->config, t->name, t->location);
+                             auto row = findRow(s->config, t->name, t->location, wanted);
                              if (!row) return 2;
                              return action(*s, *row, *t);
                          }});
     };
-    addRowCommand("disable", "Disable an entry (kept in the store, can be enabled again)",
+    addRowCommand("disable", "Disable an entry (kept in the store, can be enabled again)", EntryStatus::Active,
                   [](StartupSetup& s, StartupEntry& row, const Target&) {
                       return report(startup::DisableEntry(s.config, row));
                   });
-    addRowCommand("enable", "Enable a disabled entry", [](StartupSetup& s, StartupEntry& row, const Target&) {
+    addRowCommand("enable", "Enable a disabled entry", EntryStatus::Disabled, [](StartupSetup& s, StartupEntry& row, const Target&) {
         return report(startup::EnableEntry(s.config, row));
     });
-    addRowCommand("delete", "Delete an entry for good", [](StartupSetup& s, StartupEntry& row, const Target& t) {
+    addRowCommand("delete", "Delete an entry for good", std::nullopt, [](StartupSetup& s, StartupEntry& row, const Target& t) {
         auto q = startup::DeleteQuestion(s.config, row);
         if (!t.yes && !askYes(q.title, q.text)) {
             std::cerr << "nothing deleted\n";

@@ -97,7 +97,7 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                          inv.SortInventory(key, a->descending);
                          inv.BuildView(index, publisherText, a->hidden, a->updates, a->search);
                          if (a->json) {
-                             nlohmann::json out = nlohmann::json::array();
+                             nlohmann::ordered_json out = nlohmann::ordered_json::array();
                              for (const auto& r : inv.ViewRows)
                                  out.push_back({{"key", r.KeyName},
                                                 {"name", r.DisplayName},
@@ -106,7 +106,7 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                                                 {"uninstall", r.UninstallString},
                                                 {"update", r.IsUpdate},
                                                 {"hidden", r.IsHidden}});
-                             std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                             std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
                              return 0;
                          }
                          for (const auto& r : inv.ViewRows)

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace tidyrex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class CliStartupTest : public ::testing::Test {
+protected:
+    CliResult run(std::vector<std::string> args) {
+        return RunCli(args, dir.path(),
+                      {{"XDG_CONFIG_DIRS", (dir / "sys").string()}, {"TIDYREX_PROGRAM_DIR", TIDYREX_TEST_DATA_DIR}});
+    }
+
+    json list() {
+        CliResult r = run({"startup", "list", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return json::parse(r.out);
+    }
+
+    fs::path user() const { return dir / ".config/autostart"; }
+    fs::path store() const { return dir / ".local/share/Pelmora Tidyrex/Disabled_Startup"; }
+
+    TempDir dir;
+};
+
+TEST_F(CliStartupTest, ListCreateDisableEnableDelete) {
+    EXPECT_EQ(list(), json::array());
+    const std::string bytes = "[Desktop Entry]\r\nExec=\"/opt/a b/x\" --y\r\nName=Caf\xE9";
+    WriteFile(dir / "sys/autostart/system one.desktop", bytes);
+    WriteFile(dir / "sys/autostart/readme.txt", "not listed");
+
+    CliResult c = run({"startup", "create", "--location", "user", "--name", "My \"Quoted\" Tool", "--command",
+                       "/usr/bin/tool --flag 'x y'"});
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    json rows = list();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (json{{"name", "My \"Quoted\" Tool.desktop"},
+                             {"status", "Active"},
+                             {"type", "Link"},
+                             {"file", "/usr/bin/tool"},
+                             {"location", user().string() + "/"}}));
+    EXPECT_EQ(rows[1]["name"], "system one.desktop");
+    EXPECT_EQ(rows[1]["file"], "/opt/a b/x");
+    EXPECT_EQ(rows[1]["location"], (dir / "sys/autostart").string() + "/");
+
+    ASSERT_EQ(run({"startup", "disable", "system one.desktop"}).exitCode, 0);
+    EXPECT_EQ(list()[1]["status"], "Disabled");
+    EXPECT_EQ(ReadFile(store() / "system one.desktop"), bytes);
+    EXPECT_EQ(run({"startup", "disable", "system one.desktop"}).exitCode, 1);  // not applicable
+    ASSERT_EQ(run({"startup", "enable", "system one.desktop"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "sys/autostart/system one.desktop"), bytes);
+
+    CliResult no = run({"startup", "delete", "My \"Quoted\" Tool.desktop"});  // stdin is empty: the answer is no
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_NE(no.err.find("Are you sure you want to remove \"My \"Quoted\" Tool.desktop\"?"), std::string::npos);
+    EXPECT_TRUE(fs::exists(user() / "My \"Quoted\" Tool.desktop"));
+    ASSERT_EQ(run({"startup", "delete", "My \"Quoted\" Tool.desktop", "--yes"}).exitCode, 0);
+    EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(CliStartupTest, RepeatedNamesNeedALocationAndAreKeptApartWhenDisabled) {
+    WriteFile(user() / "dup.desktop", "[Desktop Entry]\nExec=first\n");
+    WriteFile(user() / "old/dup.desktop", "[Desktop Entry]\nExec=second\n");
+    CliResult ambiguous = run({"startup", "disable", "dup.desktop"});
+    EXPECT_EQ(ambiguous.exitCode, 2);
+    EXPECT_NE(ambiguous.err.find("--location"), std::string::npos);
+
+    ASSERT_EQ(run({"startup", "disable", "dup.desktop", "--location", user().string() + "/"}).exitCode, 0);
+    ASSERT_EQ(run({"startup", "disable", "dup.desktop"}).exitCode, 0);  // only one active left
+    json rows = list();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(ReadFile(store() / "dup.desktop"), "[Desktop Entry]\nExec=first\n");
+    EXPECT_EQ(ReadFile(store() / "dup (2).desktop"), "[Desktop Entry]\nExec=second\n");
+
+    EXPECT_EQ(run({"startup", "enable", "nothing.desktop"}).exitCode, 2);
+    CliResult bad = run({"startup", "create", "--location", "somewhere", "--name", "x", "--command", "y"});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(CliStartupTest, UninstallListReadsThisSystemAndHidesOnlyInTheList) {
+    CliResult r = run({"uninstall", "list", "--updates", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json all = json::parse(r.out);
+    ASSERT_TRUE(all.is_array());
+    if (all.empty()) GTEST_SKIP() << "no installed packages on this system";
+    for (const auto& e : all)
+        for (const char* k : {"key", "name", "version", "publisher", "uninstall", "update", "hidden"})
+            EXPECT_TRUE(e.contains(k)) << k;
+    std::string key = all[0]["key"];
+
+    ASSERT_EQ(run({"uninstall", "hide", key}).exitCode, 0);
+    json visible = json::parse(run({"uninstall", "list", "--updates", "--json"}).out);
+    EXPECT_EQ(visible.size(), all.size() - 1);
+    json withHidden = json::parse(run({"uninstall", "list", "--updates", "--hidden", "--json"}).out);
+    bool found = false;
+    for (const auto& e : withHidden) found = found || (e["key"] == key && e["hidden"] == true);
+    EXPECT_TRUE(found);
+    ASSERT_EQ(run({"uninstall", "restore", key}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(dir / ".local/share/Pelmora Tidyrex/Config/hidden.ini"));
+
+    EXPECT_EQ(run({"uninstall", "hide", "no-such-key-anywhere"}).exitCode, 2);
+    CliResult refused = run({"uninstall", "run", key});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos);
+}
+
+TEST_F(CliStartupTest, UninstallListFilters) {
+    json all = json::parse(run({"uninstall", "list", "--json", "--sort", "version", "--descending"}).out);
+    for (const auto& e : all) EXPECT_EQ(e["update"], false);
+    json none = json::parse(run({"uninstall", "list", "--json", "--publisher", "No Such Publisher"}).out);
+    EXPECT_TRUE(none.empty());
+    json searched = json::parse(run({"uninstall", "list", "--updates", "--json", "--search", "zzzz-no-match"}).out);
+    EXPECT_TRUE(searched.empty());
+}
+
+}  // namespace
+}  // namespace tidyrex::test
