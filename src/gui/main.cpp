@@ -1,0 +1,98 @@
+// The program: start-up order, the "/delete" switch, splash, main window, message loop.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/frame/command_line.h"
+#include "core/frame/program_info.h"
+#include "core/frame/shell_integration.h"
+#include "core/frame/window_layout.h"
+#include "gui/qt_text.h"
+#include "gui/splash_form.h"
+#include "gui/tfrm_main.h"
+#include "platform/http.h"
+#include "platform/system.h"
+
+namespace {
+
+void Warn(const char* message) { std::fprintf(stderr, "tidyrex: %s\n", message); }
+
+// Screenshot runs must not stop at a box: questions are answered No, messages printed.
+class UnattendedPrompter final : public tidyrex::gui::Prompter {
+public:
+    void message(QWidget*, const QString& caption, const QString& text, tidyrex::gui::BoxIcon) override {
+        std::fprintf(stderr, "tidyrex: %s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    }
+    bool question(QWidget*, const QString& caption, const QString& text) override {
+        std::fprintf(stderr, "tidyrex: %s: %s (answered No)\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tidyrex;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    StartSwitch startSwitch = ParseStartSwitch(args);
+
+    auto env = platform::MakeSystemEnvironment();
+    // "/delete" ends before any window or display is needed and touches nothing else.
+    if (startSwitch == StartSwitch::Delete) {
+        auto registry = platform::MakeSystemRegistry(*env, Warn);
+        RemoveRecycleBinVerb(*registry, CleanupLauncherPath(env->dataHome()));
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    auto registry = platform::MakeSystemRegistry(*env, Warn);
+    auto locale = platform::MakeSystemLocale();
+    gui::BoxPrompter boxes;
+    UnattendedPrompter unattended;
+    const bool screenshots = qEnvironmentVariableIsSet("TIDYREX_SCREENSHOT_DIR");
+    gui::Prompter& prompter = screenshots ? static_cast<gui::Prompter&>(unattended) : boxes;
+
+    std::unique_ptr<gui::TSplashForm1> splash;
+    if (SplashShown(*registry)) {
+        splash = std::make_unique<gui::TSplashForm1>();
+        splash->ShowNow();
+    }
+    QApplication::setApplicationName(gui::Q(kApplicationTitle));
+    QApplication::setApplicationDisplayName(gui::Q(kApplicationTitle));
+    QApplication::setApplicationVersion(gui::Q(kVersionText));
+    QGuiApplication::setDesktopFileName("pelmora-tidyrex");
+
+    gui::AppServices services;
+    services.env = env.get();
+    services.registry = registry.get();
+    services.locale = locale.get();
+    services.prompter = &prompter;
+    services.startSwitch = startSwitch;
+    std::string agent = env->executablePath().filename().string();
+    services.makeHttp = [agent] { return platform::MakeSystemHttp(agent.empty() ? "tidyrex" : agent); };
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    gui::TfrmMain frmMain(services);
+    if (screenshots)
+        frmMain.setScreenshotFolder(qEnvironmentVariable("TIDYREX_SCREENSHOT_DIR"));
+    // Where the Options dialog is created, its language list is checked.
+    bool keepGoing = frmMain.CheckOptionsLanguageList();
+    if (splash) {
+        splash->hide();
+        splash.reset();
+    }
+    if (!keepGoing) {
+        frmMain.close();  // the ordinary close, before the window was ever shown
+        return 0;
+    }
+    frmMain.show();
+    int rc = app.exec();
+    registry->flush();
+    return rc == 0 ? 0 : rc;
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The main window: header strip, sidebar of the five modules, the page area, the
+// busy panel, notes, the Menu popup, the About page, start-up and closing.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/frame/command_line.h"
+#include "core/frame/update_check.h"
+#include "core/localisation/localisation.h"
+#include "core/settings/options.h"
+#include "gui/job_runner.h"
+#include "gui/prompter.h"
+#include "platform/environment.h"
+#include "platform/http.h"
+#include "platform/locale.h"
+#include "platform/registry.h"
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tidyrex {
+class ShellIntegration;
+}
+
+namespace tidyrex::gui {
+
+class NoteBalloon;
+
+// What the window needs from outside; tests give their own.
+struct AppServices {
+    platform::Environment* env = nullptr;
+    platform::Registry* registry = nullptr;
+    platform::Locale* locale = nullptr;
+    Prompter* prompter = nullptr;
+    std::function<std::unique_ptr<platform::Http>()> makeHttp;  // for the update check
+    std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
+    StartSwitch startSwitch = StartSwitch::None;
+};
+
+// Pages of PageControl, in order.
+enum PageIndex {
+    kScanTabStart = 0,
+    kScanTabResults,
+    kUninstallTab,
+    kStartupTab,
+    kAnalyzerTab,
+    kDupesTabSettings,
+    kDupesTabSearch,
+    kDupesTabResults,
+    kAboutBox,
+    kPageCount
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the create step: settings, program path, language file, data folders.
+    explicit TfrmMain(AppServices services, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Flags shared with the modules.
+    bool ScanIdle = true;
+    bool ScanStopRequested = false;
+    bool AutoScanMode = false;
+    bool AutoDeleteMode = false;
+    bool FirstActivation = true;
+    bool SoundOn = true;
+
+    // Checks the Language folder, reopens the language and links, and re-texts every
+    // control. False when the program must end (no language file at all).
+    bool ApplyLanguage();
+    // The language list check made where the Options dialog is created: false when
+    // the program must close (no Language setting and nothing to offer).
+    bool CheckOptionsLanguageList();
+    // Text of the current language file.
+    QString Text(std::string_view section, std::string_view key, std::string_view defaultText) const;
+    const Localisation& language() const { return language_; }
+
+    // Sidebar button i (0..4) clicked.
+    void ModuleClick(int i);
+    // Brings a page to the front and runs its show step.
+    void ShowPage(int index);
+    int currentPage() const;
+    void ShowBusy(const QString& title, int max, int min);
+    void ShowNote(int number, QWidget* button);
+    void EnableFrame(bool on);
+    // Opens the links.ini address of key with the referrer parameter.
+    void OpenLink(std::string_view key);
+    void OpenHelp();
+
+    JobRunner& jobs() { return jobs_; }
+    // Runs an engine function as the one long operation: frame disabled, busy panel
+    // with Stop, closing waits for it.
+    bool RunJob(const QString& title, JobRunner::Job job);
+
+    // Order of the start-up and closing steps that ran (FormCreate, FormShow, ...).
+    const QStringList& trace() const { return trace_; }
+    bool updateCheckRunning() const { return updateThread_.joinable(); }
+    // Waits for a running update check (tests, closing).
+    void waitForUpdateCheck();
+    // Where the window saves PNGs of every page and then closes (screenshots).
+    void setScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
+    bool endedWithoutSaving() const { return quitWithoutSaving_; }
+
+signals:
+    void updateCheckFinished(int outcome);
+    void screenshotsDone();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void TimerTimer();
+    void buildUi();
+    QWidget* buildHeader();
+    QWidget* buildSidebar();
+    QWidget* buildModulePage(int page, const char* objectName);
+    QWidget* buildAboutPage();
+    QFrame* buildBusyPanel();
+    void retext();
+    void setHeaderFor(int page);
+    void updateMenuPopup();
+    void centreFloatingPanels();
+    void restoreGeometry();
+    void startUpdateCheck();
+    void takeScreenshots();
+    std::filesystem::path programFolder() const;
+    std::filesystem::path languageFolder() const;
+
+    AppServices services_;
+    std::unique_ptr<Options> options_;
+    Localisation language_;
+    QStringList trace_;
+    bool shown_ = false;
+    bool quitWithoutSaving_ = false;
+    bool closeAfterJob_ = false;
+    bool closing_ = false;
+    QString screenshotFolder_;
+
+    JobRunner jobs_;
+    QTimer startTimer_;
+    std::jthread updateThread_;
+    std::stop_source updateStop_;
+
+    // Header
+    QFrame* TopPanel = nullptr;
+    QLabel* TopImg[kPageCount] = {};
+    QLabel* lblHeader = nullptr;
+    QLabel* lblDescr = nullptr;
+    QToolButton* lblHomePage = nullptr;
+    // Sidebar
+    QFrame* Panel4 = nullptr;
+    QWidget* Menu = nullptr;
+    QButtonGroup* menuGroup_ = nullptr;
+    QToolButton* menuButtons_[5] = {};
+    QToolButton* btnMenu = nullptr;
+    QMenu* pmnu_Menu = nullptr;
+    QAction* btnHelp = nullptr;
+    QAction* btnOptions = nullptr;
+    QAction* btnAbout = nullptr;
+    QAction* btnTechSupport = nullptr;
+    QAction* btnFAQ = nullptr;
+    QAction* btnForum = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QStackedWidget* PageControl = nullptr;
+    // Module pages' intro texts
+    QLabel* introTitle_[kPageCount] = {};
+    QLabel* introDescr_[kPageCount] = {};
+    // About page
+    QLabel* lblName = nullptr;
+    QLabel* HomePage = nullptr;
+    QPushButton* btnSupport = nullptr;
+    QLabel* lblLaws1 = nullptr;
+    QLabel* lblLaws2 = nullptr;
+    QLabel* lblCopyright = nullptr;
+    // Floating panels
+    QFrame* pnlSplash = nullptr;
+    QLabel* Label1 = nullptr;
+    QToolButton* btnStpDel = nullptr;
+    QLabel* lblTitle = nullptr;
+    QProgressBar* pbLoading = nullptr;
+    QFrame* pnlStats = nullptr;
+    NoteBalloon* balloon_ = nullptr;
+};
+
+}  // namespace tidyrex::gui
