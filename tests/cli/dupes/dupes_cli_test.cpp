@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,22 @@ TEST(DupesCli, ContentSearchSaveLoadAndAutoSelectPreview) {
     EXPECT_EQ(p["remove"].size(), 1u);
     EXPECT_TRUE(fs::exists(tree / "one/a.bin"));
     EXPECT_TRUE(fs::exists(tree / "two/b.bin"));
+}
+
+TEST(DupesCli, DeleteWithYesRemovesTheCheckedCopiesOnly) {
+    TempDir home, tree;
+    WriteFile(tree / "a/old.bin", "same bytes");
+    WriteFile(tree / "b/new.bin", "same bytes");
+    WriteFile(tree / "c/unique.bin", "other data");  // equal size, other content
+    fs::last_write_time(tree / "a/old.bin", fs::last_write_time(tree / "b/new.bin") - std::chrono::hours(24));
+    json out = Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", "--auto-select",
+                             "--delete", "--method", "delete", "--yes", "--json", tree.path().string()},
+                            home.path()));
+    EXPECT_EQ(out["preview"], false);
+    EXPECT_EQ(out["removed"].size(), 1u);
+    EXPECT_FALSE(fs::exists(tree / "a/old.bin"));
+    EXPECT_TRUE(fs::exists(tree / "b/new.bin"));
+    EXPECT_TRUE(fs::exists(tree / "c/unique.bin"));
 }
 
 TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
