@@ -37,5 +37,6 @@ void AddAnalyzeCommands(CLI::App& app, CommandTable& table);
 void AddStartupCommands(CLI::App& app, CommandTable& table);
 void AddUninstallCommands(CLI::App& app, CommandTable& table);
 void AddDupesCommands(CLI::App& app, CommandTable& table);
+void AddScanCommands(CLI::App& app, CommandTable& table);
 
 }  // namespace tidyrex::cli

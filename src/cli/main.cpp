@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     cli::AddStartupCommands(app, table);
     cli::AddUninstallCommands(app, table);
     cli::AddDupesCommands(app, table);
+    cli::AddScanCommands(app, table);
 
     CLI11_PARSE(app, argc, argv);
 
