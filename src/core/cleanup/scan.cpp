@@ -266,12 +266,18 @@ private:
     std::uint64_t sizeBelow(std::size_t depth, std::size_t i);
     bool openTarget(const std::string& target, ScanMode mode);
 
-    void maskSearch(std::size_t depth, bool topLevel);
+    void maskSearch(std::size_t depth, bool topLevel) { walk(depth, topLevel, true, false); }
+    void emptyFolderSearch(std::size_t depth, bool topLevel) { walk(depth, topLevel, false, true); }
+    // The temporary-files and empty-folder searches in one pass over the tree: each
+    // folder is listed once for both. Empty-folder results wait in pending_ and are
+    // added after the pass, so the list holds them after the mask finds, as two
+    // separate walks would leave them.
+    void walk(std::size_t depth, bool topLevel, bool maskOn, bool emptyOn);
+    void flushPending();
     void maskFile(FolderReader& r, std::size_t i);
     bool shortcutTargetIgnored(const std::string& target) const;
     void tempFolderSearch(std::size_t depth, bool topLevel);
     void cleanUp(std::size_t depth);
-    void emptyFolderSearch(std::size_t depth, bool topLevel);
     void customSearch();
     void customWalk(std::size_t depth, const std::vector<std::size_t>& group, bool topLevel);
     void runQuick(const QuickWorkLists& lists);
@@ -293,6 +299,14 @@ private:
     std::vector<std::size_t> matching_;
     std::int64_t nowNs_ = 0;
     bool quick_ = false;
+    struct Pending {
+        bool excluded;  // an empty-folder exclusion (else an empty folder found)
+        std::string folder;
+        std::string name;
+        platform::EntryStatus status;
+    };
+    std::vector<Pending> pending_;
+    std::uint64_t pendingAnalysed_ = 0;
 };
 
 void Scanner::addFile(FolderReader& r, std::size_t i, const std::string& description,
@@ -419,29 +433,69 @@ void Scanner::maskFile(FolderReader& r, std::size_t i) {
     }
 }
 
-void Scanner::maskSearch(std::size_t depth, bool topLevel) {
+void Scanner::walk(std::size_t depth, bool topLevel, bool maskOn, bool emptyOn) {
     FolderReader& r = reader(depth);
     for (std::size_t i = 0; i < r.count(); ++i) {
         if (stopped()) return;
         const EntryKind kind = r.kind(i);
         if (kind == EntryKind::Folder) {
             std::string_view name = r.name(i);
-            if (OnMaskSkipList(name) || folderExcluded(name)) {
-                logIgnoredDir(name);
-            } else {
-                ++stats_.foldersAnalysed;
-                std::size_t len = enter(name);
-                if (openChild(depth, i)) maskSearch(depth + 1, false);
+            bool maskEnter = false, emptyCheck = false, emptyEnter = false;
+            if (maskOn) {
+                if (OnMaskSkipList(name) || folderExcluded(name)) {
+                    logIgnoredDir(name);
+                } else {
+                    maskEnter = true;
+                    ++stats_.foldersAnalysed;
+                }
+            }
+            if (emptyOn) {
+                if (rules_.IsEmptyFolderExcluded(path_, name)) pending_.push_back({true, path_, std::string(name), {}});
+                else emptyCheck = true;
+            }
+            if (maskEnter || emptyCheck) {
+                const std::size_t len = enter(name);
+                const bool opened = openChild(depth, i);
+                if (emptyCheck) {
+                    if (opened && reader(depth + 1).count() == 0) {
+                        if (auto st = r.status(i)) pending_.push_back({false, path_.substr(0, len), std::string(name), *st});
+                    } else {
+                        emptyEnter = true;  // an unreadable folder is searched (and yields nothing)
+                        ++pendingAnalysed_;
+                    }
+                }
+                if (opened && (maskEnter || emptyEnter)) walk(depth + 1, false, maskEnter, emptyEnter);
                 leave(len);
                 refresh();
             }
-            if (topLevel && !quick_) ++stats_.unitsDone;
+            if (topLevel && !quick_) stats_.unitsDone += static_cast<std::uint64_t>(maskOn) + emptyOn;
             continue;
         }
-        if (kind == EntryKind::Other) continue;
+        if (!maskOn || kind == EntryKind::Other) continue;
         ++stats_.filesAnalysed;
         maskFile(r, i);
     }
+}
+
+void Scanner::flushPending() {
+    stats_.foldersAnalysed += pendingAnalysed_;
+    pendingAnalysed_ = 0;
+    for (auto& p : pending_) {
+        if (p.excluded) {
+            ++stats_.foldersIgnored;
+            if (req_.log) req_.log->LogIgnored(p.folder + p.name + "/", "Empty folder exclusion", "Dir");
+            continue;
+        }
+        std::string name = p.name + "/";
+        if (temps_.FindItem(name, p.folder)) continue;
+        temps_.AddItem(name, p.folder, req_.texts.emptyFolder, 0, toDate(p.status.createdNs),
+                       toDate(p.status.modifiedNs), ItemStamp{EntryKind::Folder, 0, p.status.modifiedNs, p.status.inode});
+        countGroup(req_.texts.emptyFolder);
+        ++stats_.foldersFound;
+        if (req_.log) req_.log->LogAdded(p.folder + name, req_.texts.emptyFolder, "Dir");
+    }
+    pending_.clear();
+    refresh();
 }
 
 void Scanner::tempFolderSearch(std::size_t depth, bool topLevel) {
@@ -514,28 +568,6 @@ void Scanner::cleanUp(std::size_t depth) {
             }
         }
         refresh();
-    }
-}
-
-void Scanner::emptyFolderSearch(std::size_t depth, bool topLevel) {
-    FolderReader& r = reader(depth);
-    for (std::size_t i = 0; i < r.count(); ++i) {
-        if (stopped()) return;
-        if (r.kind(i) != EntryKind::Folder) continue;  // links are never folders here
-        std::string_view name = r.name(i);
-        if (rules_.IsEmptyFolderExcluded(path_, name)) {
-            ++stats_.foldersIgnored;
-            if (req_.log) req_.log->LogIgnored(full(name) + "/", "Empty folder exclusion", "Dir");
-        } else if (r.isEmptyFolder(i)) {
-            addFolder(r, depth, i, req_.texts.emptyFolder, false, true);
-        } else {
-            std::size_t len = enter(name);
-            if (openChild(depth, i)) emptyFolderSearch(depth + 1, false);
-            leave(len);
-            ++stats_.foldersAnalysed;
-        }
-        refresh();
-        if (topLevel) ++stats_.unitsDone;
     }
 }
 
@@ -728,9 +760,21 @@ ScanResult Scanner::run() {
         runQuick(lists);
     } else {
         for (const auto& t : targets_) {
+            if (masks && empty && !temp) {
+                // Nothing runs between the two searches: one pass serves both.
+                if (openTarget(t, ScanMode::TempFiles)) {
+                    if (obs_) obs_->mode(ScanMode::EmptyFolders, t);
+                    walk(0, true, true, true);
+                } else if (result_.missingTargets.size() && result_.missingTargets.back() == t && obs_) {
+                    obs_->noDisk(t);
+                }
+                flushPending();
+                continue;
+            }
             if (masks && openTarget(t, ScanMode::TempFiles)) maskSearch(0, true);
             if (temp && openTarget(t, ScanMode::TempFolders)) tempFolderSearch(0, true);
             if (empty && openTarget(t, ScanMode::EmptyFolders)) emptyFolderSearch(0, true);
+            flushPending();
         }
         if (custom) customSearch();
     }
