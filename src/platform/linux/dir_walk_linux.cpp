@@ -214,7 +214,6 @@ private:
         auto self = std::make_shared<Fd>(raw);
         ++c.folders;
         struct stat st{};
-        std::size_t sinceCheck = 0;
         bool incomplete = false;
         for (;;) {
             long n = ::getdents64(raw, buffer.data(), buffer.size());
@@ -250,10 +249,7 @@ private:
                 c.bytes += static_cast<std::uint64_t>(st.st_size);
                 ++c.files;
             }
-            if (++sinceCheck >= 16) {
-                sinceCheck = 0;
-                if (stop_.stop_requested()) break;
-            }
+            if (stop_.stop_requested()) break;
         }
         if (incomplete) ++c.unreadable;
     }
