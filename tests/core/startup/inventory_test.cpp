@@ -117,6 +117,11 @@ TEST_F(StartupTest, DisabledStoreRows) {
 TEST_F(StartupTest, MissingAndUnreadablePlacesAddNothing) {
     withRunLocations();
     EXPECT_TRUE(load().empty());  // no folders, no store key
+    test::WriteFile(cfg.userFolder, "X-GNOME-Autostart-enabled=false\n");  // a file where the folder belongs
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(CreateLauncher(cfg, cfg.userFolder, "x", "x").outcome, OpOutcome::Refused);
+    EXPECT_EQ(test::ReadFile(cfg.userFolder), "X-GNOME-Autostart-enabled=false\n");
+    fs::remove(cfg.userFolder);
     if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
     test::WriteFile(cfg.userFolder / "locked/x.desktop", launcher("x"));
     test::WriteFile(cfg.userFolder / "y.desktop", launcher("y"));

@@ -184,6 +184,17 @@ TEST_F(InventoryTest, HideAndRestore) {
     EXPECT_EQ(test::ReadFile(HiddenFileOf(dir.path())), "KeyB\r\n");
 }
 
+TEST_F(InventoryTest, AHiddenListThatCannotBeWrittenIsReported) {
+    add("a", "A");
+    test::WriteFile(dir / "Config", "a file where the folder belongs");
+    inv.LoadInventory();
+    viewAll();
+    std::string error;
+    EXPECT_FALSE(inv.HideRows(0, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(test::ReadFile(dir / "Config"), "a file where the folder belongs");
+}
+
 TEST_F(InventoryTest, CheckMarksSurviveFilteringButNotAReload) {
     add("a", "A");
     add("b", "B (KB2)");
