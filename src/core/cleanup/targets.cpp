@@ -34,6 +34,12 @@ bool isFolder(const std::string& caption) {
 
 }  // namespace
 
+bool CanStartScan(bool anyTargetChecked, bool standardScan, bool anyModeChosen, bool baseFileExists,
+                  std::size_t baseRecords) {
+    if (!anyTargetChecked) return false;
+    return standardScan ? anyModeChosen : baseFileExists && baseRecords > 0;
+}
+
 TargetList::TargetList(const platform::Volumes& volumes, fs::path dataFolder)
     : volumes_(volumes), dataFolder_(std::move(dataFolder)) {}
 

@@ -33,6 +33,11 @@ struct TargetRow {
     bool checked = false;
 };
 
+// The Scan button rule: at least one target checked, and with a standard scan at least
+// one mode chosen, with a quick scan a base file holding at least one record.
+bool CanStartScan(bool anyTargetChecked, bool standardScan, bool anyModeChosen, bool baseFileExists,
+                  std::size_t baseRecords);
+
 class TargetList {
 public:
     TargetList(const platform::Volumes& volumes, std::filesystem::path dataFolder);

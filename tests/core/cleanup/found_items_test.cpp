@@ -182,3 +182,12 @@ TEST(Targets, VolumesUserFoldersAndCheckedDrives) {
     fourth.FillTargetList();
     EXPECT_EQ(fourth.rows().size(), 3u);  // Work removed, the missing folder skipped
 }
+
+TEST(Targets, ScanButtonRule) {
+    EXPECT_FALSE(CanStartScan(false, true, true, true, 5));
+    EXPECT_TRUE(CanStartScan(true, true, true, false, 0));
+    EXPECT_FALSE(CanStartScan(true, true, false, true, 5));
+    EXPECT_TRUE(CanStartScan(true, false, false, true, 1));
+    EXPECT_FALSE(CanStartScan(true, false, true, true, 0));   // a cleared base
+    EXPECT_FALSE(CanStartScan(true, false, true, false, 3));
+}
