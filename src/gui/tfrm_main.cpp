@@ -273,8 +273,11 @@ QWidget* TfrmMain::buildSidebar() {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIcon(ProgramIcon(kModules[i].icon));
         b->setIconSize(QSize(32, 32));
-        b->setStyleSheet("QToolButton { text-align: left; padding-left: 6px; }"
-                         "QToolButton:checked { background: #dbe8f6; border: 1px solid #9ab8dc; border-radius: 3px; }");
+        // The same border in every state, so the checked button's text does not shift.
+        b->setStyleSheet("QToolButton { text-align: left; padding-left: 6px; border: 1px solid transparent;"
+                         " border-radius: 3px; }"
+                         "QToolButton:hover { background: #eef3fa; border-color: #c8d8ec; }"
+                         "QToolButton:checked { background: #dbe8f6; border-color: #9ab8dc; }");
         menuGroup_->addButton(b, i);
         menuButtons_[i] = b;
         mv->addWidget(b);

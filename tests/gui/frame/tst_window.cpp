@@ -11,6 +11,7 @@
 
 #include "core/settings/options.h"
 #include "gui/note_balloon.h"
+#include "gui/qt_text.h"
 #include "gui_harness.h"
 
 using namespace tidyrex;
@@ -52,6 +53,7 @@ private slots:
     void longAndForeignValues();
     void missingLanguageFolderEndsWithoutSaving();
     void noLanguageSettingAndNoFileCloses();
+    void languageInfoTextShowsLineBreaks();
 };
 
 void WindowTest::moduleSwitchingSetsHeader_data() {
@@ -355,6 +357,12 @@ void WindowTest::noLanguageSettingAndNoFileCloses() {
     auto w2 = ok.window();
     QVERIFY(w2->CheckOptionsLanguageList());
     QVERIFY(ok.prompter.boxes.isEmpty());
+}
+
+void WindowTest::languageInfoTextShowsLineBreaks() {
+    QCOMPARE(gui::InfoTextForDisplay("\rTranslator's note\rVersion 1"), QString("Translator's note\nVersion 1"));
+    QCOMPARE(gui::InfoTextForDisplay("\r\r\rlast"), QString("\n\nlast"));
+    QCOMPARE(gui::InfoTextForDisplay(""), QString());
 }
 
 QTEST_MAIN(WindowTest)
