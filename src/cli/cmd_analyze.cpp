@@ -48,7 +48,7 @@ int fail(const std::string& message) {
 
 int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
     std::error_code ec;
-    fs::path given(args.folder);
+    fs::path given(std::u8string(args.folder.begin(), args.folder.end()));
     if (!fs::exists(given, ec)) return fail("folder does not exist: " + printable(args.folder));
     // The folder named on the command line may be reached through a link; nothing
     // found below it is followed.
@@ -60,7 +60,8 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
     options.oneFileSystem = !args.crossMounts;
     std::stop_source stopSource;
     platform::InterruptStop interrupt(stopSource);
-    std::string folderText = folder.native();
+    const std::u8string utf8 = folder.u8string();
+    const std::string folderText(utf8.begin(), utf8.end());
 
     if (args.totalOnly) {
         std::int64_t total = analyzer::FolderTotalSize(folderText, stopSource.get_token(), options);
