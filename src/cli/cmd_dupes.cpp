@@ -129,6 +129,41 @@ json groupsJson(const dup::DupResults& results, bool withChecks) {
     return groups;
 }
 
+// The same document as groupsJson would give, written group by group so that a
+// large result never exists twice in memory.
+void printJsonStreamed(const dup::DupResults& results, std::uint64_t scanned, bool stopped, bool withChecks) {
+    auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    std::string out = "{\"groups\":[";
+    bool firstGroup = true, open = false;
+    for (const auto& row : results.rows()) {
+        if (row.kind == dup::RowKind::Header) {
+            if (open) out += "]}";
+            out += firstGroup ? "" : ",";
+            out += "{\"number\":" + std::to_string(row.groupNumber) + ",\"files\":[";
+            firstGroup = false;
+            open = true;
+            continue;
+        }
+        if (out.back() != '[') out += ",";
+        json f{{"path", row.record.FullName},
+               {"size", row.record.Size},
+               {"created", timeText(row.record.Created)},
+               {"modified", timeText(row.record.Modified)},
+               {"checksum", row.record.Checksum}};
+        if (withChecks) f["checked"] = row.checked;
+        out += dump(f);
+        if (out.size() > (1u << 16)) {
+            std::cout << out;
+            out.clear();
+            out.push_back(' ');  // keeps out.back() meaningful: never '[' here
+        }
+    }
+    if (open) out += "]}";
+    out += "],\"scanned\":" + std::to_string(scanned) + ",\"duplicates\":" + std::to_string(results.fileRowCount()) +
+           ",\"stopped\":" + (stopped ? "true" : "false") + "}\n";
+    std::cout << out;
+}
+
 void printText(const dup::DupResults& results, std::uint64_t scanned, bool stopped) {
     for (const auto& row : results.rows()) {
         if (row.kind == dup::RowKind::Header) {
@@ -307,11 +342,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
     }
 
     if (args.json) {
-        std::cout << dumpJson(json{{"groups", groupsJson(results, args.autoSelect)},
-                                   {"scanned", scanned},
-                                   {"duplicates", results.fileRowCount()},
-                                   {"stopped", stopped}})
-                  << "\n";
+        printJsonStreamed(results, scanned, stopped, args.autoSelect);
     } else {
         printText(results, scanned, stopped);
     }

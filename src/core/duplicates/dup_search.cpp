@@ -1,5 +1,6 @@
 #include "core/duplicates/dup_search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -23,6 +24,7 @@ struct Scanned {
     std::int64_t modified = 0;  // seconds since 1970 UTC
     std::int64_t created = 0;
     std::uint32_t nameStart = 0;  // offset of the last component in path
+    std::uint64_t device = 0, inode = 0;
 };
 
 struct IdHash {
@@ -131,13 +133,14 @@ private:
     void take(platform::FolderReader& reader, std::size_t i, const std::string& path, std::size_t nameStart) {
         auto st = reader.status(i);
         if (!st || st->kind != platform::EntryKind::File) return;  // vanished or replaced
-        if (!files_.insert({st->device, st->inode}).second) return;  // same file by another path
         Scanned s;
         s.path = path;
         s.size = st->size;
         s.modified = seconds(st->modifiedNs);
         s.created = seconds(st->createdNs);
         s.nameStart = static_cast<std::uint32_t>(nameStart);
+        s.device = st->device;
+        s.inode = st->inode;
         out_.push_back(std::move(s));
         if (progress_) progress_->filesFound(out_.size());
     }
@@ -149,7 +152,7 @@ private:
     std::vector<Scanned>& out_;
     ExclusionSet excl_;
     std::vector<DupMask> masks_;
-    IdSet files_, folders_;
+    IdSet folders_;
     std::uint64_t visited_ = 0;
 };
 
@@ -211,6 +214,30 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
             if (stop.stop_requested()) break;
             scanner.scanRoot(folder);
         }
+    }
+    // A file reached by several paths (overlapping folders, hard links) is taken once:
+    // the path met first stays. Sorting beats a hash set of every file here.
+    {
+        std::vector<std::uint32_t> order(files.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (files[a].device != files[b].device) return files[a].device < files[b].device;
+            if (files[a].inode != files[b].inode) return files[a].inode < files[b].inode;
+            return a < b;
+        });
+        std::vector<bool> drop(files.size(), false);
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const Scanned& x = files[order[k - 1]];
+            const Scanned& y = files[order[k]];
+            if (x.device == y.device && x.inode == y.inode) drop[order[k]] = true;
+        }
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (drop[i]) continue;
+            if (out != i) files[out] = std::move(files[i]);
+            ++out;
+        }
+        files.resize(out);
     }
     result.scanned = files.size();
     if (progress) progress->phase(DupPhase::Detecting);
@@ -314,7 +341,9 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         const std::uint64_t total = toRead.size();
         std::atomic<std::size_t> nextIndex{0};
         std::atomic<std::uint64_t> done{0};
-        const bool testInUse = static_cast<bool>(req.isLocked);
+        // The in-use test runs on the few files that turn out to be duplicates (below):
+        // leaving out a file only changes its own class, so the outcome is the same.
+        const bool testInUse = false;
         auto work = [&](bool reporting) {
             auto reader = platform::MakeContentReader();
             for (;;) {
@@ -370,6 +399,14 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
             },
             [&](std::uint32_t a, std::uint32_t b) { return prev[a] == prev[b] && digests[a] == digests[b]; });
         candidates = keepShared(complete, classOf, classes);
+        if (req.isLocked) {
+            leaveOutLocked(candidates);
+            prev = classOf;
+            classes = classify(
+                candidates, classOf, [&](std::uint32_t i) { return std::hash<std::uint32_t>{}(prev[i]); },
+                [&](std::uint32_t a, std::uint32_t b) { return prev[a] == prev[b]; });
+            candidates = keepShared(candidates, classOf, classes);
+        }
     } else {
         leaveOutLocked(candidates);
         std::vector<std::uint32_t> prev = classOf;

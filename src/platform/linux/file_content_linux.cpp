@@ -58,18 +58,14 @@ ssize_t readSome(int fd, unsigned char* buf, std::size_t count) {
 
 class LinuxContentReader final : public ContentReader {
 public:
-    LinuxContentReader() : buffer_(kBlock), second_(kBlock) {}
+    LinuxContentReader() : buffer_(kBlock + 1), second_(kBlock + 1), state_(XXH3_createState()) {}
+    ~LinuxContentReader() override { XXH3_freeState(state_); }
 
     HashResult hashFile(const std::filesystem::path& path, std::uint64_t expectedSize, bool strong,
                         bool testInUse, std::stop_token stop) override {
         HashResult result;
         Fd fd(openForReading(path));
         if (fd.get() < 0) return result;
-        std::uint64_t size = 0;
-        if (!isRegularOfSize(fd.get(), &size) || size != expectedSize) {
-            result.status = ReadStatus::Changed;
-            return result;
-        }
         if (testInUse) {
             // The in-use test on the descriptor already open: a write lease is refused
             // while any other descriptor of the file is open.
@@ -80,40 +76,41 @@ public:
                 return result;
             }
         }
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        XXH3_state_t* state = nullptr;
-        if (strong) {
-            state = XXH3_createState();
-            if (!state) return result;
-            XXH3_128bits_reset(state);
-        }
+        if (expectedSize > kBlock) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (strong) XXH3_128bits_reset(state_);
         std::uint32_t crc = 0;
         std::uint64_t total = 0;
         ReadStatus status = ReadStatus::Ok;
+        // No fstat: the size comes from the listing. Each read asks for one byte more
+        // than is left, so a file that grew shows without an extra call, and a short
+        // read is the end of a regular file. Links are refused by O_NOFOLLOW; a folder
+        // fails to read; anything else that does not give exactly the size is Changed.
         for (;;) {
             if (stop.stop_requested()) {
                 status = ReadStatus::Stopped;
                 break;
             }
-            ssize_t n = readSome(fd.get(), buffer_.data(), buffer_.size());
+            std::uint64_t left = expectedSize - total;
+            std::size_t want = left < buffer_.size() ? static_cast<std::size_t>(left) + 1 : buffer_.size();
+            ssize_t n = readSome(fd.get(), buffer_.data(), want);
             if (n < 0) {
                 status = ReadStatus::Failed;
                 break;
             }
             if (n == 0) break;
-            crc = crc32_gzip_refl(crc, buffer_.data(), static_cast<std::uint64_t>(n));
-            if (state) XXH3_128bits_update(state, buffer_.data(), static_cast<std::size_t>(n));
             total += static_cast<std::uint64_t>(n);
             if (total > expectedSize) break;
+            crc = crc32_gzip_refl(crc, buffer_.data(), static_cast<std::uint64_t>(n));
+            if (strong) XXH3_128bits_update(state_, buffer_.data(), static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < want) break;
         }
         if (status == ReadStatus::Ok && total != expectedSize) status = ReadStatus::Changed;
         result.status = status;
         result.digest.crc32 = crc;
-        if (state) {
-            XXH128_hash_t h = XXH3_128bits_digest(state);
+        if (strong) {
+            XXH128_hash_t h = XXH3_128bits_digest(state_);
             result.digest.strongLow = h.low64;
             result.digest.strongHigh = h.high64;
-            XXH3_freeState(state);
         }
         return result;
     }
@@ -163,6 +160,7 @@ public:
 private:
     std::vector<unsigned char> buffer_;
     std::vector<unsigned char> second_;
+    XXH3_state_t* state_;
 };
 
 }  // namespace
