@@ -28,7 +28,8 @@ Id3Fields Id3FromTail(const std::optional<std::string>& tail, std::string_view f
 }
 
 Id3Fields ReadId3(platform::ContentReader& reader, const std::filesystem::path& path) {
-    return Id3FromTail(reader.readTail(path, 128), FileNameOf(path.native()));
+    const std::string name = path.filename().string();
+    return Id3FromTail(reader.readTail(path, 128), name);
 }
 
 std::string_view FileNameOf(std::string_view fullName) {
