@@ -235,7 +235,7 @@ void printFound(const MyTemps& temps, const ScanResult& res, const Localisation&
     row("Stat", "Founded_Files", "Found files", GroupedNumber(s.filesFound, locale));
     row("Stat", "Founded_Folders", "Found folders", GroupedNumber(s.foldersFound, locale));
     std::uint64_t secs = s.ElapsedSeconds(now);
-    char hms[16];
+    char hms[64];  // room for any hour count
     std::snprintf(hms, sizeof hms, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(secs / 3600),
                   static_cast<unsigned long long>(secs / 60 % 60), static_cast<unsigned long long>(secs % 60));
     row("Stat", "Time", "Time", hms);
