@@ -196,9 +196,13 @@ private:
             for (auto& c : children) stack_.push_back(std::move(c));
             if (!children.empty()) wake_.notify_all();
             // A second worker pays only when there is a queue to share.
-            if (started_ < maxWorkers_ && stack_.size() >= 4) {
-                ++started_;
-                helpers_.emplace_back([this] { work(); });
+            if (!finished_ && started_ < maxWorkers_ && stack_.size() >= 4) {
+                try {
+                    helpers_.emplace_back([this] { work(); });
+                    ++started_;
+                } catch (...) {
+                    maxWorkers_ = started_;  // no thread to be had: go on with those there are
+                }
             }
         }
         totals_.add(local);
