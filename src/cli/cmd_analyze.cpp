@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/analyzer/folder_size.h"
 #include "core/analyzer/row_sort.h"
 #include "platform/interrupt.h"
@@ -29,22 +30,6 @@ struct AnalyzeArgs {
     bool crossMounts = false;
     std::string folder;
 };
-
-// Names may hold any byte but "/" and NUL; a terminal gets control characters as "?".
-std::string printable(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
-// Invalid UTF-8 in a name becomes U+FFFD rather than failing the whole output.
-std::string dumpJson(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
-
-int fail(const std::string& message) {
-    std::cerr << "error: " << message << "\n";
-    return 1;
-}
 
 int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
     std::error_code ec;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/cleanup/removal.h"
 #include "core/duplicates/dup_delete.h"
 #include "core/duplicates/dup_match.h"
@@ -50,20 +51,6 @@ struct DupesArgs {
     bool yes = false;
     std::vector<std::string> folders;
 };
-
-std::string printable(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
-std::string dumpJson(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
-
-int fail(const std::string& message) {
-    std::cerr << "error: " << message << "\n";
-    return 1;
-}
 
 std::string timeText(const platform::LocalDateTime& t) {
     char buf[32];

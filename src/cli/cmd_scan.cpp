@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/cleanup/delete_selected.h"
 #include "core/cleanup/scan.h"
 #include "core/cleanup/targets.h"
@@ -48,20 +49,6 @@ struct ScanArgs {
 // Exit codes of clean: everything removed, some items left, stopped by the user.
 constexpr int kPartial = 3;
 constexpr int kStopped = 130;
-
-std::string printable(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
-std::string dumpJson(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
-
-int fail(const std::string& message) {
-    std::cerr << "error: " << message << "\n";
-    return 1;
-}
 
 std::string isoTime(double dateValue) {
     platform::LocalDateTime t = FromDateValue(dateValue);

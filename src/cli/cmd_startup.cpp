@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/localisation/localisation.h"
 #include "core/settings/options.h"
 #include "core/startup/inventory.h"
@@ -39,13 +40,6 @@ std::unique_ptr<StartupSetup> setUp(CliContext& ctx) {
         return lang->Text(section, key, fallback);
     };
     return s;
-}
-
-// Control characters would break the one-line-per-entry listing.
-std::string printable(const std::string& s) {
-    std::string out;
-    for (char c : s) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    return out;
 }
 
 // The row named NAME (at location L when given); when several match, the rows of the
