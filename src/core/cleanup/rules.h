@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cleanup/match_pattern.h"
+#include "core/text/match_pattern.h"
 #include "core/settings/rule_lists.h"
 
 namespace tidyrex::cleanup {

@@ -1,26 +1,24 @@
 #pragma once
-// Wildcards of the duplicate finder: "*" any run (separators included), "?" one
-// character, "[a-z]" a set with ranges and a leading "!" for the complement; letters
-// A to Z compared without case, every other character exactly. An unclosed "[" is an
-// ordinary character. Masks are prepared once per search.
+// Wildcards of the duplicate finder: the same language as the cleanup rules
+// (core/text/match_pattern.h). Masks are prepared once per search.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/text/match_pattern.h"
+
 namespace tidyrex::duplicates {
 
+// The shared pattern under the name the search uses.
 class DupMask {
 public:
-    explicit DupMask(std::string_view pattern);
-    bool matches(std::string_view text) const;
-    const std::string& pattern() const { return pattern_; }
+    explicit DupMask(std::string_view pattern) : pattern_(pattern) {}
+    bool matches(std::string_view text) const { return pattern_.matches(text); }
+    const std::string& pattern() const { return pattern_.text(); }
 
 private:
-    enum class Kind { Generic, Any, Suffix, Exact };
-    std::string pattern_;  // lower-cased A to Z
-    Kind kind_ = Kind::Generic;
-    std::string literal_;  // Suffix: the text after "*"; Exact: the whole pattern
+    Pattern pattern_;
 };
 
 // Splits a File Groups wildcard list: ";" ends an entry (empty entries are kept),
@@ -40,11 +38,10 @@ public:
     bool excludedPath(std::string_view path) const;
 
 private:
-    std::vector<DupMask> masks_;
+    std::vector<Pattern> masks_;
 };
 
-// A-Z to a-z; nothing else changes.
-std::string LowerAscii(std::string_view text);
+// Name and tag comparison: A-Z to a-z, nothing else changes.
 bool EqualNoCaseAscii(std::string_view a, std::string_view b);
 
 }  // namespace tidyrex::duplicates

@@ -304,7 +304,7 @@ std::vector<std::string> DupResults::TakeFolderExclusions(std::optional<std::siz
         mask.push_back('*');
         if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(mask);
     }
-    std::vector<DupMask> prepared(masks.begin(), masks.end());
+    std::vector<Pattern> prepared(masks.begin(), masks.end());
     std::vector<std::size_t> which;
     for (std::size_t i = rows_.size(); i-- > 0;) {
         const DupRow& r = rows_[i];

@@ -76,7 +76,8 @@ TEST(DupMatch, Wildcards) {
         {"a?c", "abc", true},            {"a?c", "ac", false},          {"[a-c]x", "Bx", true},
         {"[!a-c]x", "bx", false},        {"[!a-c]x", "dx", true},       {"/tmp/x/*", "/tmp/x/y/z", true},
         {"/tmp/x/*", "/tmp/x", false},   {"*", "", true},               {"[ab", "[ab", true},
-        {"\xC3\x89*", "\xC3\xA9t\xC3\xA9", false}, {"*a*b*c", "xaybzc", true}, {"*a*b*c", "xaybz", false},
+        {"\xC3\x89*", "\xC3\xA9t\xC3\xA9", true}, {"*a*b*c", "xaybzc", true}, {"*a*b*c", "xaybz", false},
+        {"\xD0\x94*", "\xD0\xB4\xD0\xBE\xD0\xBC", true},  // the cleanup rules' folding: Latin-1, Cyrillic
     };
     for (const auto& c : cases) EXPECT_EQ(DupMask(c.mask).matches(c.text), c.match) << c.mask << " " << c.text;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The wildcard language of every cleanup rule: "*" any run of characters (the path
-// separator included), "?" one character, "[...]" one character of a set with ranges
+// The wildcard language of the cleanup rules and the duplicate finder: "*" any run
+// of characters (the path separator included), "?" one character, "[...]" one character of a set with ranges
 // ("a-z") and a leading "!" for the complement; every other character matches itself.
 // A pattern matches the whole text, without regard to case: ASCII, Latin-1, Greek and
 // Cyrillic letters are folded; other scripts compare exactly. Text is UTF-8; a byte
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tidyrex::cleanup {
+namespace tidyrex {
 
 class Pattern {
 public:
@@ -57,4 +57,4 @@ bool MatchPattern(std::string_view text, std::string_view pattern);
 // Lower-cases the letters the matcher folds (for the skip lists and comparisons).
 std::string FoldCase(std::string_view text);
 
-}  // namespace tidyrex::cleanup
+}  // namespace tidyrex

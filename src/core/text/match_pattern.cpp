@@ -1,8 +1,8 @@
-#include "core/cleanup/match_pattern.h"
+#include "core/text/match_pattern.h"
 
 #include <algorithm>
 
-namespace tidyrex::cleanup {
+namespace tidyrex {
 
 namespace {
 
@@ -220,4 +220,4 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
 
 bool MatchPattern(std::string_view text, std::string_view pattern) { return Pattern(pattern).matches(text); }
 
-}  // namespace tidyrex::cleanup
+}  // namespace tidyrex
