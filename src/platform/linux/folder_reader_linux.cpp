@@ -133,10 +133,12 @@ std::optional<EntryStatus> FolderReader::status(size_t i) const {
     s.createdNs = (sx.stx_mask & STATX_BTIME) ? toNs(sx.stx_btime) : toNs(sx.stx_ctime);
     s.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     s.inode = sx.stx_ino;
-    uid_t uid = ::geteuid();
+    // The process's ids do not change during a walk; asked once, not per entry.
+    static const uid_t uid = ::geteuid();
+    static const gid_t gid = ::getegid();
     if (uid == 0) s.readOnly = false;
     else if (sx.stx_uid == uid) s.readOnly = !(sx.stx_mode & S_IWUSR);
-    else if (sx.stx_gid == ::getegid()) s.readOnly = !(sx.stx_mode & S_IWGRP);
+    else if (sx.stx_gid == gid) s.readOnly = !(sx.stx_mode & S_IWGRP);
     else s.readOnly = !(sx.stx_mode & S_IWOTH);
     return s;
 }
