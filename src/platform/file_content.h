@@ -42,6 +42,11 @@ public:
     virtual HashResult hashFile(const std::filesystem::path& path, std::uint64_t expectedSize, bool strong,
                                 bool testInUse, std::stop_token stop) = 0;
 
+    // A 64-bit hash of the first count bytes of a file of expectedSize (more than count):
+    // a cheap first pass that sets apart files of equal size whose starts differ.
+    // Failed when it cannot be opened or read, Changed when it is shorter than count.
+    virtual ReadStatus hashHead(const std::filesystem::path& path, std::size_t count, std::uint64_t* hash) = 0;
+
     // The last count bytes of a regular file at least count long, else nullopt.
     virtual std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) = 0;
 

@@ -338,6 +338,59 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         std::vector<std::uint32_t> toRead;
         for (std::uint32_t i : candidates)
             if (files[i].size > 0) toRead.push_back(i);  // empty files are all equal; nothing to read
+        // First pass on the larger files: the hash of their first block. A file whose
+        // start matches no other of its class cannot be a duplicate, and most of its
+        // bytes are never read; the full digests below still decide every match.
+        std::vector<bool> unique(n, false);
+        {
+            constexpr std::size_t kHead = 4096;
+            std::vector<std::uint32_t> large;
+            for (std::uint32_t i : toRead)
+                if (files[i].size > kHead * 2) large.push_back(i);
+            if (large.size() >= 2) {
+                std::vector<std::uint64_t> head(n, 0);
+                std::atomic<std::size_t> nextLarge{0};
+                auto headWork = [&] {
+                    auto reader = platform::MakeContentReader();
+                    for (;;) {
+                        std::size_t k = nextLarge.fetch_add(1);
+                        if (k >= large.size()) break;
+                        std::uint32_t i = large[k];
+                        if (stop.stop_requested()) {
+                            status[i] = platform::ReadStatus::Stopped;
+                            continue;
+                        }
+                        status[i] = reader->hashHead(files[i].path, kHead, &head[i]);
+                    }
+                };
+                {
+                    std::vector<std::jthread> helpers;
+                    for (unsigned t = 1; t < std::max(1u, req.readThreads) && large.size() > 16; ++t)
+                        helpers.emplace_back(headWork);
+                    headWork();
+                }
+                struct KeyHash {
+                    std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& k) const {
+                        return mix(k.first, k.second);
+                    }
+                };
+                std::unordered_map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t, KeyHash> count(
+                    large.size() * 2 + 1);
+                for (std::uint32_t i : large)
+                    if (status[i] == platform::ReadStatus::Ok) ++count[{classOf[i], head[i]}];
+                std::vector<std::uint32_t> rest;
+                for (std::uint32_t i : toRead) {
+                    bool isLarge = files[i].size > kHead * 2;
+                    if (isLarge && status[i] != platform::ReadStatus::Ok) continue;  // settled by the first pass
+                    if (isLarge && count[{classOf[i], head[i]}] < 2) {
+                        unique[i] = true;
+                        continue;
+                    }
+                    rest.push_back(i);
+                }
+                toRead.swap(rest);
+            }
+        }
         const std::uint64_t total = toRead.size();
         std::atomic<std::size_t> nextIndex{0};
         std::atomic<std::uint64_t> done{0};
@@ -374,7 +427,9 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         std::vector<bool> incomplete(classes, false);
         for (std::uint32_t i : candidates) {
             switch (status[i]) {
-                case platform::ReadStatus::Ok: readable.push_back(i); break;
+                case platform::ReadStatus::Ok:
+                    if (!unique[i]) readable.push_back(i);
+                    break;
                 case platform::ReadStatus::Stopped: incomplete[classOf[i]] = true; break;
                 case platform::ReadStatus::InUse:
                     result.problems.push_back({files[i].path, "in use: left out"});

@@ -115,6 +115,21 @@ public:
         return result;
     }
 
+    ReadStatus hashHead(const std::filesystem::path& path, std::size_t count, std::uint64_t* hash) override {
+        Fd fd(openForReading(path));
+        if (fd.get() < 0) return ReadStatus::Failed;
+        if (count > buffer_.size()) count = buffer_.size();
+        std::size_t got = 0;
+        while (got < count) {
+            ssize_t n = readSome(fd.get(), buffer_.data() + got, count - got);
+            if (n < 0) return ReadStatus::Failed;
+            if (n == 0) return ReadStatus::Changed;
+            got += static_cast<std::size_t>(n);
+        }
+        *hash = XXH3_64bits(buffer_.data(), count);
+        return ReadStatus::Ok;
+    }
+
     std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) override {
         Fd fd(openForReading(path));
         if (fd.get() < 0) return std::nullopt;

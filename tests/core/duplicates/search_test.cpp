@@ -101,6 +101,30 @@ TEST(DupSearch, EqualSizeAndCrc32ButDifferentContentIsNotADuplicate) {
     EXPECT_EQ(r.FoundDuplicates[0].Checksum, test::CrcOf(a));
 }
 
+TEST(DupSearch, LargeFilesWithEqualStartsAreStillComparedToTheEnd) {
+    // Larger files first pass through a comparison of their first block.
+    const std::string a = test::RandomBytes(20000, 11);
+    std::string sameStart = a;  // equal first blocks, last byte differs
+    sameStart.back() = static_cast<char>(sameStart.back() ^ 1);
+    std::string otherStart = a;  // differs in the first byte only
+    otherStart.front() = static_cast<char>(otherStart.front() ^ 1);
+    const std::string lone = test::RandomBytes(30000, 12);  // alone with its start in its size
+    std::string loneTwin = lone;
+    loneTwin[10] = static_cast<char>(loneTwin[10] ^ 1);
+    TempDir d;
+    WriteFile(d / "r1/a.bin", a);
+    WriteFile(d / "r2/start.bin", sameStart);
+    WriteFile(d / "r3/other.bin", otherStart);
+    WriteFile(d / "r4/copy.bin", a);
+    WriteFile(d / "r5/lone.bin", lone);
+    WriteFile(d / "r6/twin.bin", loneTwin);
+    auto r = RunDuplicateSearch(
+        Request({d / "r1", d / "r2", d / "r3", d / "r4", d / "r5", d / "r6"}, kSizeContent), nullptr, {});
+    EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r4/copy.bin"), P(d, "r1/a.bin")}));
+    EXPECT_TRUE(r.problems.empty());
+    EXPECT_EQ(r.scanned, 6u);
+}
+
 TEST(DupSearch, EveryCriterionOffListsEveryFileInScanOrder) {
     TempDir d;
     WriteFile(d / "r1/a", "1");
