@@ -1,12 +1,11 @@
 #include "core/startup/inventory.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "core/startup/desktop_entry.h"
+#include "platform/file_io.h"
 
 namespace tidyrex::startup {
 
@@ -24,14 +23,6 @@ std::string lower(std::string s) {
 
 bool hasSuffix(const std::string& name, const std::string& suffix) {
     return name.size() > suffix.size() && lower(name.substr(name.size() - suffix.size())) == lower(suffix);
-}
-
-std::optional<std::string> readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return std::move(s).str();
 }
 
 std::string readString(const StartupConfig& c, const std::string& key, std::string_view name) {
@@ -78,7 +69,7 @@ std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
 }
 
 bool isSwitchedOffFile(const fs::path& p) {
-    auto bytes = readBytes(p);
+    auto bytes = platform::ReadFileBytes(p);
     return bytes && IsSwitchedOff(ParseDesktopEntry(*bytes));
 }
 
@@ -122,7 +113,7 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
 }  // namespace
 
 std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher) {
-    auto bytes = readBytes(launcher);
+    auto bytes = platform::ReadFileBytes(launcher);
     if (!bytes) return {};
     return resolveInPath(LauncherProgram(ParseDesktopEntry(*bytes)), config.searchPath);
 }

@@ -1,7 +1,5 @@
 #include "core/startup/operations.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/startup/desktop_entry.h"
@@ -130,14 +128,6 @@ void dropRecord(const StartupConfig& c, const std::string& recordName) {
     c.registry->flush();
 }
 
-std::optional<std::string> readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return std::move(s).str();
-}
-
 OpResult disableRegistry(const StartupConfig& c, StartupEntry& row, const StartupLocation& loc) {
     std::string recordName = uniqueRecordName(c, row.Name, false);
     DisabledRecord r;
@@ -159,7 +149,7 @@ OpResult writeOverride(const StartupConfig& c, StartupEntry& row, const fs::path
                        const std::string& recordName, DisabledRecord r) {
     fs::path copy = c.userFolder / row.Name;
     if (present(copy)) return nameExists(c, row.Name);
-    auto bytes = readBytes(launcher);
+    auto bytes = platform::ReadFileBytes(launcher);
     if (!bytes) return changeFailed(c, row.Name, "cannot read " + launcher.string());
     std::string error;
     if (!platform::CreateFolders(c.userFolder, &error)) return changeFailed(c, row.Name, error);
@@ -244,7 +234,7 @@ OpResult EnableEntry(const StartupConfig& config, StartupEntry& row) {
         // Only our own switched-off copy is removed; a copy the user changed since stays.
         fs::path copy = rec->overrideFile;
         if (present(copy)) {
-            auto bytes = readBytes(copy);
+            auto bytes = platform::ReadFileBytes(copy);
             if (bytes && IsSwitchedOff(ParseDesktopEntry(*bytes))) {
                 std::error_code ec;
                 if (!fs::remove(copy, ec)) return changeFailed(config, row.Name, ec.message());

@@ -1,12 +1,11 @@
 #include "core/uninstall/package_source.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/text/encoding.h"
 #include "core/uninstall/dpkg_status.h"
+#include "platform/file_io.h"
 
 namespace tidyrex::uninstall {
 
@@ -14,13 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return DecodeAnsi(s.str());
-}
+std::string readText(const fs::path& p) { return DecodeAnsi(platform::ReadFileBytes(p).value_or("")); }
 
 // The text of the first <tag ...>text</tag> element, or empty.
 std::string elementText(const std::string& xml, const std::string& tag) {
