@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/checksum.h"
@@ -34,10 +36,11 @@ private:
     int fd_;
 };
 
-int openForReading(const std::filesystem::path& path) {
+int openForReading(const std::filesystem::path& path, int dirFd = AT_FDCWD, const char* name = nullptr) {
+    if (!name) name = path.c_str();
     int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);  // O_NOATIME needs ownership
+    int fd = ::openat(dirFd, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, name, flags);  // O_NOATIME needs ownership
     return fd;
 }
 
@@ -59,12 +62,35 @@ ssize_t readSome(int fd, unsigned char* buf, std::size_t count) {
 class LinuxContentReader final : public ContentReader {
 public:
     LinuxContentReader() : buffer_(kBlock + 1), second_(kBlock + 1), state_(XXH3_createState()) {}
-    ~LinuxContentReader() override { XXH3_freeState(state_); }
+    ~LinuxContentReader() override {
+        XXH3_freeState(state_);
+        if (dirFd_ >= 0) ::close(dirFd_);
+    }
+
+    // The search reads the files of one folder one after another: opening each by its
+    // name in the folder held open saves the kernel the walk down the whole path.
+    int openInFolder(const std::filesystem::path& path) {
+        const std::string& full = path.native();
+        std::size_t slash = full.rfind('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == full.size()) return openForReading(path);
+        std::string_view dir(full.data(), slash);
+        if (dirFd_ < 0 || dir != dirPath_) {
+            if (dirFd_ >= 0) ::close(dirFd_);
+            dirPath_.assign(dir);
+            // Resolved as the full path would be; only the last component is never followed.
+            dirFd_ = ::open(dirPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dirFd_ < 0) {
+                dirPath_.clear();
+                return openForReading(path);
+            }
+        }
+        return openForReading(path, dirFd_, full.c_str() + slash + 1);
+    }
 
     HashResult hashFile(const std::filesystem::path& path, std::uint64_t expectedSize, bool strong,
                         bool testInUse, std::stop_token stop) override {
         HashResult result;
-        Fd fd(openForReading(path));
+        Fd fd(openInFolder(path));
         if (fd.get() < 0) return result;
         if (testInUse) {
             // The in-use test on the descriptor already open: a write lease is refused
@@ -116,7 +142,7 @@ public:
     }
 
     ReadStatus hashHead(const std::filesystem::path& path, std::size_t count, std::uint64_t* hash) override {
-        Fd fd(openForReading(path));
+        Fd fd(openInFolder(path));
         if (fd.get() < 0) return ReadStatus::Failed;
         if (count > buffer_.size()) count = buffer_.size();
         std::size_t got = 0;
@@ -176,6 +202,8 @@ private:
     std::vector<unsigned char> buffer_;
     std::vector<unsigned char> second_;
     XXH3_state_t* state_;
+    int dirFd_ = -1;
+    std::string dirPath_;
 };
 
 }  // namespace
