@@ -57,8 +57,8 @@ def main():
         print(f"  vs ground truth ({len(truth)} non-empty files by path): "
               f"only tidyrex {len(ours - truth)} ({explain(ours - truth)}), "
               f"only truth {len(truth - ours)} ({explain(truth - ours)})")
-    for spec in sys.argv[3:]:
-        name, path = spec.split(":", 1)
+    for pair in sys.argv[3:]:
+        name, path = pair.split(":", 1)
         theirs = peer_files(path)
         print(f"  vs {name} ({len(theirs)} files): only tidyrex {len(ours - theirs)} ({explain(ours - theirs)}), "
               f"only {name} {len(theirs - ours)} ({explain(theirs - ours)})")
