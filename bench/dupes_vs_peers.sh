@@ -47,11 +47,12 @@ python3 "$here/dupes_compare.py" "$tree" "$out/ours.json" jdupes:"$out/jdupes.tx
   rmlint:"$out/rmlint.txt"
 
 echo "== size + content vs peers (warm cache, $runs runs)"
+# rmlint renames an existing output file aside and writes a new one: never give it a device such as /dev/null.
 hyperfine -N --warmup 1 --runs "$runs" --export-markdown "$out/content.md" \
   -n "tidyrex-cli dupes --by size,content" "$(q "${ours_content[@]}")" \
   -n "jdupes -r -q" "$(q jdupes -r -q "$tree")" \
   -n "fdupes -r -q" "$(q fdupes -r -q "$tree")" \
-  -n "rmlint --hidden -T df" "$(q sh -c "cd $out && rmlint --hidden -T df -o fdupes:/dev/null $tree")" \
+  -n "rmlint --hidden -T df" "$(q sh -c "cd $out && rmlint --hidden -T df -o fdupes:$out/rmlint-timed.txt $tree")" \
   > /dev/null
 cat "$out/content.md"
 
