@@ -541,31 +541,25 @@ void Scanner::cleanUp(std::size_t depth) {
             continue;
         }
         if (kind == EntryKind::Other) continue;
+        bool excluded;
         if (quick_) {
             ++stats_.filesAnalysed;
             if (folderExcluded(name)) continue;  // left out without a log line
             if (IsLocked(full(name))) continue;
-            if (rules_.IsFileExcluded(path_, name)) {
-                ++stats_.filesIgnored;
-                if (req_.log) {
-                    auto st = r.status(i);
-                    logIgnored(full(name), "Exclusion", sizeText(st ? st->size : 0));
-                }
-            } else {
-                addFile(r, i, req_.texts.fileOfTempFolder);
-            }
+            excluded = rules_.IsFileExcluded(path_, name);
         } else {
             if (IsLocked(full(name))) continue;  // in use: not even counted
             ++stats_.filesAnalysed;
-            if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name)) {
-                ++stats_.filesIgnored;
-                if (req_.log) {
-                    auto st = r.status(i);
-                    logIgnored(full(name), "Exclusion", sizeText(st ? st->size : 0));
-                }
-            } else {
-                addFile(r, i, req_.texts.fileOfTempFolder);
+            excluded = rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name);
+        }
+        if (excluded) {
+            ++stats_.filesIgnored;
+            if (req_.log) {
+                auto st = r.status(i);
+                logIgnored(full(name), "Exclusion", sizeText(st ? st->size : 0));
             }
+        } else {
+            addFile(r, i, req_.texts.fileOfTempFolder);
         }
         refresh();
     }
