@@ -95,6 +95,17 @@ std::optional<RemovalKind> parseMethod(const std::string& m) {
     return std::nullopt;
 }
 
+// One member row as the JSON of a file.
+json fileJson(const dup::DupRow& row, bool withChecks) {
+    json f{{"path", row.record.FullName},
+           {"size", row.record.Size},
+           {"created", timeText(row.record.Created)},
+           {"modified", timeText(row.record.Modified)},
+           {"checksum", row.record.Checksum}};
+    if (withChecks) f["checked"] = row.checked;
+    return f;
+}
+
 json groupsJson(const dup::DupResults& results, bool withChecks) {
     json groups = json::array();
     json* current = nullptr;
@@ -105,13 +116,7 @@ json groupsJson(const dup::DupResults& results, bool withChecks) {
             continue;
         }
         if (!current) continue;
-        json f{{"path", row.record.FullName},
-               {"size", row.record.Size},
-               {"created", timeText(row.record.Created)},
-               {"modified", timeText(row.record.Modified)},
-               {"checksum", row.record.Checksum}};
-        if (withChecks) f["checked"] = row.checked;
-        (*current)["files"].push_back(std::move(f));
+        (*current)["files"].push_back(fileJson(row, withChecks));
     }
     return groups;
 }
@@ -132,13 +137,7 @@ void printJsonStreamed(const dup::DupResults& results, std::uint64_t scanned, bo
             continue;
         }
         if (out.back() != '[') out += ",";
-        json f{{"path", row.record.FullName},
-               {"size", row.record.Size},
-               {"created", timeText(row.record.Created)},
-               {"modified", timeText(row.record.Modified)},
-               {"checksum", row.record.Checksum}};
-        if (withChecks) f["checked"] = row.checked;
-        out += dump(f);
+        out += dump(fileJson(row, withChecks));
         if (out.size() > (1u << 16)) {
             std::cout << out;
             out.clear();
