@@ -29,6 +29,8 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "gui/icons.h"
+#include "gui/intro_page.h"
+#include "gui/module_page.h"
 #include "gui/note_balloon.h"
 #include "gui/qt_text.h"
 #include "gui/splash_form.h"
@@ -133,6 +135,10 @@ TfrmMain::TfrmMain(AppServices services, QWidget* parent) : QMainWindow(parent),
     connect(&startTimer_, &QTimer::timeout, this, &TfrmMain::TimerTimer);
     jobs_.setQuestionHandler(
         [this](const QString& caption, const QString& text) { return services_.prompter->question(this, caption, text); });
+    // A close that waited for the running job goes on once it has returned.
+    connect(&jobs_, &JobRunner::finished, this, [this] {
+        if (closeAfterJob_) QTimer::singleShot(0, this, [this] { close(); });
+    });
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -144,6 +150,8 @@ TfrmMain::~TfrmMain() {
     jobs_.requestStop();
     jobs_.waitForIdle();
 }
+
+fs::path TfrmMain::dataFolder() const { return DataFolderOf(*services_.env); }
 
 fs::path TfrmMain::programFolder() const { return services_.env->programFolder(); }
 fs::path TfrmMain::languageFolder() const { return LanguageFolderOf(programFolder()); }
@@ -178,8 +186,8 @@ void TfrmMain::buildUi() {
     Splitter1->addWidget(buildSidebar());
     PageControl = new QStackedWidget(Splitter1);
     PageControl->setObjectName("PageControl");
-    for (int i = 0; i < kPageCount; ++i)
-        PageControl->addWidget(i == kAboutBox ? buildAboutPage() : buildModulePage(i, kPageNames[i]));
+    buildPages();
+    for (ModulePage* page : pages_) PageControl->addWidget(page);
     Splitter1->addWidget(PageControl);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -188,11 +196,6 @@ void TfrmMain::buildUi() {
     setCentralWidget(central);
 
     pnlSplash = buildBusyPanel();
-    pnlStats = new QFrame(this);
-    pnlStats->setObjectName("pnlStats");
-    pnlStats->setFrameShape(QFrame::Box);
-    pnlStats->setFixedSize(443, 414);
-    pnlStats->hide();
     balloon_ = new NoteBalloon(this);
     PageControl->setCurrentIndex(kScanTabStart);
 }
@@ -321,37 +324,31 @@ QWidget* TfrmMain::buildSidebar() {
     return Panel4;
 }
 
-QWidget* TfrmMain::buildModulePage(int page, const char* objectName) {
-    auto* w = new QWidget;
-    w->setObjectName(objectName);
-    const HeaderText* h = HeaderOf(page);
-    if (!h) return w;  // results and progress pages come with their module's screen
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->addStretch(1);
-    auto* icon = new QLabel(w);
-    icon->setPixmap(ProgramIcon(h->icon).pixmap(64, 64));
-    icon->setAlignment(Qt::AlignCenter);
-    v->addWidget(icon);
-    introTitle_[page] = new QLabel(w);
-    introTitle_[page]->setObjectName(QStringLiteral("%1_Title").arg(QLatin1String(objectName)));
-    QFont f = introTitle_[page]->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() + 4);
-    introTitle_[page]->setFont(f);
-    introTitle_[page]->setAlignment(Qt::AlignCenter);
-    v->addWidget(introTitle_[page]);
-    introDescr_[page] = new QLabel(w);
-    introDescr_[page]->setObjectName(QStringLiteral("%1_Descr").arg(QLatin1String(objectName)));
-    introDescr_[page]->setWordWrap(true);
-    introDescr_[page]->setAlignment(Qt::AlignCenter);
-    v->addWidget(introDescr_[page]);
-    v->addStretch(2);
-    return w;
+void TfrmMain::buildPages() {
+    // Each module's pages; a module not built yet shows its intro page.
+    auto intro = [this](int page) -> ModulePage* {
+        const HeaderText* h = HeaderOf(page);
+        if (!h) {
+            auto* empty = new ModulePage;
+            empty->setObjectName(kPageNames[page]);
+            return empty;
+        }
+        return new IntroPage(*this, kPageNames[page], h->icon, {h->title.section, h->title.key, h->title.fallback},
+                             {h->descr.section, h->descr.key, h->descr.fallback});
+    };
+    pages_[kScanTabStart] = intro(kScanTabStart);
+    pages_[kScanTabResults] = intro(kScanTabResults);
+    pages_[kUninstallTab] = intro(kUninstallTab);
+    pages_[kStartupTab] = intro(kStartupTab);
+    pages_[kAnalyzerTab] = intro(kAnalyzerTab);
+    pages_[kDupesTabSettings] = intro(kDupesTabSettings);
+    pages_[kDupesTabSearch] = intro(kDupesTabSearch);
+    pages_[kDupesTabResults] = intro(kDupesTabResults);
+    pages_[kAboutBox] = buildAboutPage();
 }
 
-QWidget* TfrmMain::buildAboutPage() {
-    auto* w = new QWidget;
+ModulePage* TfrmMain::buildAboutPage() {
+    auto* w = new ModulePage;
     w->setObjectName("AboutBox");
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(20, 20, 20, 16);
@@ -500,11 +497,7 @@ void TfrmMain::retext() {
     lblHomePage->setToolTip(Text("About", "HomePageHint", "Visit Tidyrex Web Page"));
     Label1->setText(Text("Find", "Wait", "Please wait"));
     btnStpDel->setText(Text("Main", "Stop", "Stop"));
-    for (const auto& h : kHeaders) {
-        if (!introTitle_[h.page]) continue;
-        introTitle_[h.page]->setText(Text(h.title.section, h.title.key, h.title.fallback));
-        introDescr_[h.page]->setText(h.descr.section ? Text(h.descr.section, h.descr.key, h.descr.fallback) : QString());
-    }
+    for (ModulePage* page : pages_) page->retext();
     // About page.
     platform::LocalDateTime built = FromDateValue(kBuildDate);
     QString date = services_.locale ? Q(services_.locale->shortDate(built)) : QStringLiteral("2009-04-09");
@@ -544,6 +537,8 @@ void TfrmMain::ModuleClick(int i) {
 
 void TfrmMain::ShowPage(int index) {
     if (index < 0 || index >= kPageCount) return;
+    int previous = PageControl->currentIndex();
+    if (previous != index && shown_) pages_[previous]->pageHidden();
     PageControl->setCurrentIndex(index);
     setHeaderFor(index);
     int module = ModuleOfPage(index);
@@ -554,6 +549,7 @@ void TfrmMain::ShowPage(int index) {
     } else {
         menuButtons_[module]->setChecked(true);
     }
+    if (shown_) pages_[index]->pageShown();
 }
 
 int TfrmMain::currentPage() const { return PageControl->currentIndex(); }
@@ -571,6 +567,8 @@ void TfrmMain::ShowNote(int number, QWidget* button) {
     balloon_->ShowAt(button, Text("Messages", "Information", "Information"),
                      Text("Messages", std::to_string(number), ""), 10000);
 }
+
+void TfrmMain::closeNote() { balloon_->hide(); }
 
 void TfrmMain::EnableFrame(bool on) {
     Panel4->setEnabled(on);
@@ -604,7 +602,6 @@ bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {
         btnStpDel->hide();
         EnableFrame(true);
         progress->deleteLater();
-        if (closeAfterJob_) QTimer::singleShot(0, this, [this] { close(); });
     });
     EnableFrame(false);
     ShowBusy(title, 100, 0);
@@ -654,7 +651,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
 
 void TfrmMain::FormShow() {
     trace_ << "FormShow";
-    pnlStats->hide();
+    if (pnlStats) pnlStats->hide();
     pnlSplash->hide();
     btnStpDel->hide();
     SoundOn = true;
@@ -662,6 +659,7 @@ void TfrmMain::FormShow() {
     setHeaderFor(kScanTabStart);
     SoundOn = options_->Sound();
     restoreGeometry();
+    pages_[currentPage()]->pageShown();
     ShellPlaces places;
     places.programPath = services_.env->executablePath();
     places.launcherFile = CleanupLauncherPath(services_.env->dataHome());
@@ -789,6 +787,9 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     if (!closing_) {
         closing_ = true;
         trace_ << "FormClose";
+        // The start page's target columns always; the widths of the page in front.
+        pages_[kScanTabStart]->saveLayout();
+        if (currentPage() != kScanTabStart) pages_[currentPage()]->saveLayout();
         SaveWindowGeometry(*options_, isMaximized(), height(), width(), Panel4->width());
     }
     updateStop_.request_stop();

@@ -27,6 +27,7 @@
 #include "platform/http.h"
 #include "platform/locale.h"
 #include "platform/registry.h"
+#include "platform/volumes.h"
 
 class QButtonGroup;
 class QFrame;
@@ -47,6 +48,8 @@ class ShellIntegration;
 namespace tidyrex::gui {
 
 class NoteBalloon;
+class ModulePage;
+class CleanupModule;
 
 // What the window needs from outside; tests give their own.
 struct AppServices {
@@ -57,6 +60,7 @@ struct AppServices {
     std::function<std::unique_ptr<platform::Http>()> makeHttp;  // for the update check
     std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
     StartSwitch startSwitch = StartSwitch::None;
+    platform::Volumes* volumes = nullptr;  // the scan targets' volumes; null: the system's
 };
 
 // Pages of PageControl, in order.
@@ -105,12 +109,23 @@ public:
     int currentPage() const;
     void ShowBusy(const QString& title, int max, int min);
     void ShowNote(int number, QWidget* button);
+    void closeNote();
     void EnableFrame(bool on);
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
 
     JobRunner& jobs() { return jobs_; }
+    Options& options() { return *options_; }
+    const AppServices& services() const { return services_; }
+    Prompter& prompter() const { return *services_.prompter; }
+    // The data folder ("Pelmora Tidyrex" below $XDG_DATA_HOME).
+    std::filesystem::path dataFolder() const;
+    ModulePage* page(int index) const { return pages_[index]; }
+    QFrame* busyPanel() const { return pnlSplash; }
+    QProgressBar* busyProgress() const { return pbLoading; }
+    QLabel* busyTitle() const { return lblTitle; }
+    CleanupModule* cleanup() const { return cleanup_; }
     // Runs an engine function as the one long operation: frame disabled, busy panel
     // with Stop, closing waits for it.
     bool RunJob(const QString& title, JobRunner::Job job);
@@ -143,8 +158,8 @@ private:
     void buildUi();
     QWidget* buildHeader();
     QWidget* buildSidebar();
-    QWidget* buildModulePage(int page, const char* objectName);
-    QWidget* buildAboutPage();
+    void buildPages();
+    ModulePage* buildAboutPage();
     QFrame* buildBusyPanel();
     void retext();
     void setHeaderFor(int page);
@@ -192,9 +207,9 @@ private:
     QAction* btnForum = nullptr;
     QSplitter* Splitter1 = nullptr;
     QStackedWidget* PageControl = nullptr;
-    // Module pages' intro texts
-    QLabel* introTitle_[kPageCount] = {};
-    QLabel* introDescr_[kPageCount] = {};
+    // The pages of PageControl; each module creates its own.
+    ModulePage* pages_[kPageCount] = {};
+    CleanupModule* cleanup_ = nullptr;
     // About page
     QLabel* lblName = nullptr;
     QLabel* HomePage = nullptr;
@@ -208,7 +223,7 @@ private:
     QToolButton* btnStpDel = nullptr;
     QLabel* lblTitle = nullptr;
     QProgressBar* pbLoading = nullptr;
-    QFrame* pnlStats = nullptr;
+    QWidget* pnlStats = nullptr;  // the cleanup module's statistics panel
     NoteBalloon* balloon_ = nullptr;
 };
 
