@@ -29,6 +29,10 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "gui/icons.h"
+#include "gui/cleanup/cleanup_module.h"
+#include "gui/cleanup/scan_results_page.h"
+#include "gui/cleanup/scan_start_page.h"
+#include "gui/cleanup/stats_panel.h"
 #include "gui/intro_page.h"
 #include "gui/module_page.h"
 #include "gui/note_balloon.h"
@@ -336,8 +340,10 @@ void TfrmMain::buildPages() {
         return new IntroPage(*this, kPageNames[page], h->icon, {h->title.section, h->title.key, h->title.fallback},
                              {h->descr.section, h->descr.key, h->descr.fallback});
     };
-    pages_[kScanTabStart] = intro(kScanTabStart);
-    pages_[kScanTabResults] = intro(kScanTabResults);
+    cleanup_ = new CleanupModule(*this);
+    pages_[kScanTabStart] = cleanup_->startPage();
+    pages_[kScanTabResults] = cleanup_->resultsPage();
+    pnlStats = cleanup_->statsPanel();
     pages_[kUninstallTab] = intro(kUninstallTab);
     pages_[kStartupTab] = intro(kStartupTab);
     pages_[kAnalyzerTab] = intro(kAnalyzerTab);
@@ -498,6 +504,7 @@ void TfrmMain::retext() {
     Label1->setText(Text("Find", "Wait", "Please wait"));
     btnStpDel->setText(Text("Main", "Stop", "Stop"));
     for (ModulePage* page : pages_) page->retext();
+    if (cleanup_) cleanup_->statsPanel()->retext();
     // About page.
     platform::LocalDateTime built = FromDateValue(kBuildDate);
     QString date = services_.locale ? Q(services_.locale->shortDate(built)) : QStringLiteral("2009-04-09");
@@ -669,8 +676,14 @@ void TfrmMain::FormShow() {
         return services_.prompter->question(this, Q(title), Q(text));
     });
     switch (services_.startSwitch) {
-        case StartSwitch::AutoScan: AutoScanMode = true; break;  // the scan starts from its screen
-        case StartSwitch::AutoDelete: AutoDeleteMode = true; break;
+        case StartSwitch::AutoScan:
+            AutoScanMode = true;
+            cleanup_->StartScan();
+            break;
+        case StartSwitch::AutoDelete:
+            AutoDeleteMode = true;
+            cleanup_->StartScan();
+            break;
         case StartSwitch::Uninstall: ModuleClick(1); break;
         default: break;
     }
@@ -858,6 +871,8 @@ void TfrmMain::takeScreenshots() {
     TSplashForm1 splash;
     splash.resize(400, 300);
     save(&splash, "10-splash");
+    ShowPage(kScanTabStart);
+    cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

@@ -56,6 +56,7 @@ gui::AppServices GuiHarness::services(StartSwitch s) {
     a.makeHttp = makeHttp;
     a.openUrl = [this](const QUrl& u) { opened.append(u); };
     a.startSwitch = s;
+    a.volumes = &volumes;
     return a;
 }
 

@@ -16,6 +16,7 @@
 #include "gui/prompter.h"
 #include "gui/tfrm_main.h"
 #include "platform/memory/fixed_locale.h"
+#include "platform/memory/memory_volumes.h"
 #include "platform/system.h"
 
 namespace tidyrex::test {
@@ -54,6 +55,8 @@ public:
     std::unique_ptr<platform::Environment> env;
     std::unique_ptr<platform::Registry> registry;
     platform::FixedLocale locale{",", ".", "dd.mm.yyyy"};
+    // No drives: a test never scans (or cleans) the machine's own volumes.
+    platform::MemoryVolumes volumes;
     RecordingPrompter prompter;
     QList<QUrl> opened;
     std::function<std::unique_ptr<platform::Http>()> makeHttp;

@@ -10,8 +10,12 @@
 #include <QtWidgets>
 
 #include "core/settings/options.h"
+#include "gui/cleanup/cleanup_module.h"
+#include "gui/cleanup/scan_start_page.h"
 #include "gui/note_balloon.h"
 #include "gui/qt_text.h"
+#include "gui/cleanup/cleanup_module.h"
+#include "gui/cleanup/scan_start_page.h"
 #include "gui_harness.h"
 
 using namespace tidyrex;
@@ -232,9 +236,14 @@ void WindowTest::insertKeyRouting() {
     auto* pages = w->findChild<QStackedWidget*>("PageControl");
     QList<QPushButton*> buttons;
     int clicks[3] = {0, 0, 0};
+    // The cleanup's Add button is real: its folder dialog answers "cancelled".
+    w->cleanup()->startPage()->chooseFolder = [] { return QString(); };
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(pages->widget(routes[i].page));
-        b->setObjectName(routes[i].button);
+        auto* b = pages->widget(routes[i].page)->findChild<QPushButton*>(routes[i].button);
+        if (!b) {
+            b = new QPushButton(pages->widget(routes[i].page));
+            b->setObjectName(routes[i].button);
+        }
         connect(b, &QPushButton::clicked, this, [&clicks, i] { ++clicks[i]; });
         buttons << b;
     }
