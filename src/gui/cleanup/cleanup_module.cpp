@@ -192,6 +192,8 @@ bool CleanupModule::StartScan() {
     stats_->nextButton()->setText(Text("Main", "NextResults", "Results"));
     stats_->stopButton()->setEnabled(true);
     stats_->setBusyPicture(true);
+    stats_->setModeLine("      " + Text("Find", "Preparing", "Preparing to analyze. Please wait..."));
+    stats_->setFolderLine(QString());
     stats_->move(main_.width() / 2 - stats_->width() / 2, main_.height() / 2 - stats_->height() / 2);
     stats_->show();
     stats_->raise();
@@ -412,8 +414,13 @@ void CleanupModule::takeScreenshots(const QString& target,
     box(QMessageBox::Question, Text("Options", "ZLWarningTitle", "Warning"), emptyQuestion, true,
         "12-question-empty-folders");
     if (target.isEmpty() || !StartScan()) return;
-    wait(300);
-    save(&main_, "13-statistics-during-scan");
+    // The panel while the scan runs (a demo folder is scanned in a blink: at once).
+    // The picture is taken before the event loop can deliver the scan's end.
+    refreshStats();
+    QLabel running;
+    running.setPixmap(main_.grab());
+    running.resize(running.pixmap().size());
+    save(&running, "13-statistics-during-scan");
     if (scanning_) {
         QEventLoop loop;
         connect(this, &CleanupModule::scanFinished, &loop, &QEventLoop::quit);

@@ -173,7 +173,10 @@ ScanResultsPage::ScanResultsPage(CleanupModule& module, QWidget* parent) : Modul
     for (int i = 0; i < 3; ++i) {
         statusPanels_[i] = new QLabel(TempListStatus);
         statusPanels_[i]->setObjectName(QStringLiteral("TempListStatus_%1").arg(i));
-        statusPanels_[i]->setFixedWidth(widths[i]);
+        // Their full widths when there is room; narrower in the smallest window.
+        statusPanels_[i]->setMinimumWidth(40);
+        statusPanels_[i]->setMaximumWidth(widths[i]);
+        statusPanels_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         statusPanels_[i]->setFrameShape(QFrame::StyledPanel);
         TempListStatus->addWidget(statusPanels_[i]);
     }

@@ -46,6 +46,9 @@ public:
     void pageHidden() override;
     void retext() override;
     void saveLayout() override;
+    // The sidebar may take up to 350 of the smallest window: the page then gives way
+    // (clips) instead of narrowing the sidebar the user chose.
+    QSize minimumSizeHint() const override { return {200, 200}; }
 
     // The filter's change handler: rebuilds the rows of the chosen group.
     void ApplyFilter();
