@@ -28,6 +28,7 @@
 #include "core/settings/data_folder.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
+#include "gui/file_info_dialog.h"
 #include "gui/icons.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/cleanup/scan_results_page.h"
@@ -871,6 +872,12 @@ void TfrmMain::takeScreenshots() {
     TSplashForm1 splash;
     splash.resize(400, 300);
     save(&splash, "10-splash");
+    TfrmFileInfo info(Q((languageFolder() / "english.lng").string()),
+                      [this](std::string_view s, std::string_view k, std::string_view d) { return Text(s, k, d); },
+                      services_.locale, this);
+    info.show();
+    save(&info, "file-information");
+    info.hide();
     ShowPage(kScanTabStart);
     cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kScanTabStart);
