@@ -20,6 +20,7 @@
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
 #include "gui/qt_text.h"
+#include "gui/system_sound.h"
 #include "gui/tfrm_main.h"
 #include "platform/system.h"
 
@@ -285,6 +286,7 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     stats_->setModeLine(Text(EndModeText(stopped ? ScanEnding::Stopped : ScanEnding::Completed)));
     stats_->setFolderLine(Text(EndFolderText(temps_.empty())));
     if (!stopped) stats_->toMaximum();
+    if (main_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
     QApplication::alert(&main_);
     main_.ScanIdle = true;
     stats_->setBusyPicture(false);

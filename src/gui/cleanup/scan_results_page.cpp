@@ -25,11 +25,8 @@
 #include "gui/cleanup/results_model.h"
 #include "gui/qt_text.h"
 #include "gui/tfrm_main.h"
-#if __has_include("gui/shell_actions.h")
 #include "gui/file_info_dialog.h"
 #include "gui/shell_actions.h"
-#define TIDYREX_HAVE_SHELL_ACTIONS 1
-#endif
 
 namespace tidyrex::gui {
 
@@ -427,11 +424,7 @@ void ScanResultsPage::GlobalExclusion() {
 void ScanResultsPage::OpenFolder() {
     for (std::size_t row : highlightedRows()) {
         QString folder = Q(module_.temps().Folder(module_.view().ItemOf(row)));
-#ifdef TIDYREX_HAVE_SHELL_ACTIONS
         ::tidyrex::gui::OpenFolder(folder);
-#else
-        (void)folder;
-#endif
     }
 }
 
@@ -439,11 +432,7 @@ void ScanResultsPage::FileInformation() {
     for (std::size_t row : highlightedRows()) {
         std::size_t item = module_.view().ItemOf(row);
         QString path = Q(module_.temps().FullPath(item));
-#ifdef TIDYREX_HAVE_SHELL_ACTIONS
         ShowFileInformation(this, path, module_.Text("Find", "FileInformation", "Information"));
-#else
-        (void)path;
-#endif
     }
 }
 
