@@ -179,6 +179,8 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
     if (!args.load.empty()) {
         auto loaded = dup::LoadDupesList(args.load);
         if (!loaded.ok) return fail(printable(args.load) + ": " + loaded.error);
+        for (const auto& p : loaded.merged)
+            std::cerr << "warning: " << printable(p) << ": the same file as an earlier row; merged into it\n";
         mode = loaded.mode.value_or(dup::ReadSearchMode(settings).value_or(dup::SearchMode::FileGroups));
         criteria = loaded.criteria.value_or(
             dup::BuildModeState(dup::ReadDupSettings(settings), mode).criteria);
@@ -279,6 +281,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         }
         dup::DeleteCallbacks cb;
         cb.confirm = [](std::size_t) { return true; };  // --yes
+        cb.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
         cb.confirmAllCopies = [](std::size_t groups) {
             std::cerr << "error: every copy of " << groups
                       << " group(s) is checked; nothing removed (check those files by hand in the program)\n";

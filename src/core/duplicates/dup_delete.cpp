@@ -23,10 +23,13 @@ std::vector<std::string> CollectForDelete(const DupResults& results, std::option
     return paths;
 }
 
-std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
-                                  const ExistsFn& exists) {
+namespace {
+
+// The header rows of the groups that would lose every existing copy.
+std::vector<std::size_t> headersLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
+                                                const ExistsFn& exists) {
     std::set<std::string> going(paths.begin(), paths.end());
-    std::size_t groups = 0;
+    std::vector<std::size_t> headers;
     for (std::size_t h : results.GroupStarts()) {
         auto [first, end] = results.groupSpan(h);
         std::size_t existing = 0, removed = 0;
@@ -36,28 +39,55 @@ std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<s
             ++existing;
             if (going.count(name)) ++removed;
         }
-        if (removed > 0 && removed == existing) ++groups;
+        if (removed > 0 && removed == existing) headers.push_back(h);
     }
-    return groups;
+    return headers;
 }
 
-namespace {
-
-// Whether the file on disk is still the one the list shows: a regular file of the
-// same size and modification time (to the second).
-std::optional<std::string> changedSinceFound(const TDFL& record) {
-    auto st = platform::StatEntry(record.FullName);
-    if (!st) return "no longer exists";
-    if (st->kind != platform::EntryKind::File) return "is no longer a regular file";
-    if (st->size != record.Size) return "changed since the search (size)";
-    auto secs = std::chrono::seconds(st->modifiedNs >= 0 ? st->modifiedNs / 1000000000
-                                                          : -((-st->modifiedNs + 999999999) / 1000000000));
+// Whether the file on disk (its lstat in `now`) is still the one the list shows: a
+// regular file of the same size and modification time (to the second).
+std::optional<std::string> changedSinceFound(const TDFL& record, const std::optional<platform::EntryStatus>& now) {
+    if (!now) return "no longer exists";
+    if (now->kind != platform::EntryKind::File) return "is no longer a regular file";
+    if (now->size != record.Size) return "changed since the search (size)";
+    auto secs = std::chrono::seconds(now->modifiedNs >= 0 ? now->modifiedNs / 1000000000
+                                                           : -((-now->modifiedNs + 999999999) / 1000000000));
     if (!SameDateTime(ToLocal(std::chrono::system_clock::time_point(secs)), record.Modified))
         return "changed since the search (modification time)";
     return std::nullopt;
 }
 
+// Why no copy of the file at `row` stays, or nullopt when one does: another row of its
+// group that is not going and is, by lstat, a regular file with another device and
+// inode than the file going (a second path to the same file, through a linked folder,
+// "/./" or "//", is no copy); for content duplicates its bytes must equal the file's.
+// Path texts are never compared: they tell nothing about which file a path reaches.
+std::optional<std::string> noCopyStays(const DupResults& results, std::size_t row, const platform::EntryStatus& going,
+                                       const std::set<std::string>& leaving, platform::ContentReader* reader) {
+    const auto& rows = results.rows();
+    const std::string& path = rows[row].record.FullName;
+    auto [first, end] = results.groupSpan(row);
+    bool anotherFile = false;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string& other = rows[i].record.FullName;
+        if (i == row || leaving.count(other)) continue;
+        auto st = platform::StatEntry(other);
+        if (!st || st->kind != platform::EntryKind::File) continue;
+        if (st->device == going.device && st->inode == going.inode) continue;
+        anotherFile = true;
+        // A 32-bit checksum is no proof: the bytes themselves are compared.
+        if (!reader || reader->compareFiles(path, other) == platform::CompareResult::Equal) return std::nullopt;
+    }
+    if (!anotherFile) return "no copy that stays: no other regular file of its group remains";
+    return "no copy that stays has the same content";
+}
+
 }  // namespace
+
+std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
+                                  const ExistsFn& exists) {
+    return headersLosingEveryCopy(results, paths, exists).size();
+}
 
 DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const DeleteCallbacks& cb,
                             std::optional<std::size_t> selectedRow, std::stop_token stop) {
@@ -68,15 +98,22 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
         out.message = DeleteMessage::Cancelled;
         return out;
     }
-    if (std::size_t n = GroupsLosingEveryCopy(results, out.requested); n > 0) {
-        if (!cb.confirmAllCopies || !cb.confirmAllCopies(n)) {
+    const std::vector<std::size_t> allGo = headersLosingEveryCopy(results, out.requested, PathExists);
+    if (!allGo.empty()) {
+        if (!cb.confirmAllCopies || !cb.confirmAllCopies(allGo.size())) {
             out.message = DeleteMessage::Cancelled;
             return out;
         }
     }
-    std::set<std::string> going(out.requested.begin(), out.requested.end());
     const bool content = results.criteria().content;
+    // Files that only share a name or size may all go once the user said so; content
+    // duplicates are removed only while a copy with the same bytes stays.
+    std::set<std::size_t> agreedAllGo;
+    if (!content) agreedAllGo.insert(allGo.begin(), allGo.end());
+    const std::set<std::string> going(out.requested.begin(), out.requested.end());
     auto reader = content ? platform::MakeContentReader() : nullptr;
+    std::function<bool(const std::filesystem::path&)> inUse = cb.isLocked;
+    if (!inUse) inUse = [](const std::filesystem::path& p) { return platform::IsFileInUse(p); };
     bool stopped = false;
     const auto& rows = results.rows();
     std::unordered_map<std::string, std::size_t> rowOf;
@@ -91,24 +128,22 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
         auto found = rowOf.find(path);
         if (found == rowOf.end()) continue;
         const std::size_t row = found->second;
-        const TDFL& record = rows[row].record;
-        if (auto why = changedSinceFound(record)) {
+        const auto now = platform::StatEntry(path);
+        if (auto why = changedSinceFound(rows[row].record, now)) {
             out.skipped.push_back({path, *why});
             continue;
         }
-        if (content) {
-            // A 32-bit checksum is no proof: a copy that stays must still hold the same bytes.
-            auto [first, end] = results.groupSpan(row);
-            bool proven = false;
-            for (std::size_t i = first; i < end && !proven; ++i) {
-                const auto& other = rows[i].record.FullName;
-                if (i == row || going.count(other)) continue;
-                proven = reader->compareFiles(path, other) == platform::CompareResult::Equal;
-            }
-            if (!proven) {
-                out.skipped.push_back({path, "no copy that stays has the same content"});
+        const std::size_t header = results.groupSpan(row).first - 1;
+        if (!agreedAllGo.count(header)) {
+            if (auto why = noCopyStays(results, row, *now, going, reader.get())) {
+                out.skipped.push_back({path, *why});
                 continue;
             }
+        }
+        // As the cleanup does: a file another program holds open is left alone.
+        if (inUse(std::filesystem::path(path))) {
+            out.skipped.push_back({path, "in use"});
+            continue;
         }
         if (!cb.remove) break;
         if (cb.remove({std::filesystem::path(path)}, method)) {

@@ -1,8 +1,10 @@
 #pragma once
 // Removing the checked copies of a result list through the shared removal, with two
 // guards: one more question when every existing copy of a group would go, and a
-// re-check right before each file goes (still the file that was found; for content
-// duplicates, a copy that stays still exists with equal content).
+// re-check right before each file goes: still the file that was found, not in use by
+// another program, and a copy that stays still exists as another regular file (another
+// device and inode, so a second path to the same file never counts) with, for content
+// duplicates, the same bytes.
 
 #include <cstddef>
 #include <filesystem>
@@ -28,6 +30,9 @@ struct DeleteCallbacks {
     // Every existing copy of `groups` groups is checked; false ends with nothing changed.
     std::function<bool(std::size_t groups)> confirmAllCopies;
     RemoveFn remove;
+    // The in-use test right before each removal; a file it reports is skipped.
+    // Null: the platform's own test (a write lease on Linux).
+    std::function<bool(const std::filesystem::path&)> isLocked;
 };
 
 enum class DeleteMessage { Nothing, Cancelled, Stopped, Success, Success2 };
@@ -45,7 +50,9 @@ std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<s
                                   const ExistsFn& exists = PathExists);
 
 // Delete: collect, confirm, re-check and remove each file, then regroup. With
-// selectedRow the list menu's Delete on that row alone.
+// selectedRow the list menu's Delete on that row alone. A file is removed only while a
+// copy of its group stays, except in a group of files that merely share a name or size
+// (no content criterion) whose every copy the user agreed to remove (confirmAllCopies).
 DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const DeleteCallbacks& callbacks,
                             std::optional<std::size_t> selectedRow = std::nullopt, std::stop_token stop = {});
 

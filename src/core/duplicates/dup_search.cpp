@@ -11,6 +11,7 @@
 #include "core/duplicates/dup_match.h"
 #include "core/text/format.h"
 #include "platform/file_ops.h"
+#include "platform/file_system_kind.h"
 #include "platform/folder_reader.h"
 
 namespace tidyrex::duplicates {
@@ -68,6 +69,10 @@ public:
             result_.problems.push_back({folder.string(), "folder not found"});
             return;
         }
+        if (platform::IsPseudoFileSystem(root)) {
+            result_.problems.push_back({root.string(), "a system file system (proc, sysfs ...): not searched"});
+            return;
+        }
         if (auto st = platform::StatEntry(root)) {
             if (!folders_.insert({st->device, st->inode}).second) return;  // already searched
         }
@@ -104,6 +109,9 @@ private:
                 if (!skip) {
                     auto st = reader.status(i);
                     if (!st || st->kind != platform::EntryKind::Folder) skip = true;
+                    // Only a mount point can start another file system: the kernel's
+                    // pseudo ones (proc, sysfs ...) hold no files of the user.
+                    else if (st->device != reader.device() && platform::IsPseudoFileSystem(prefix)) skip = true;
                     else if (!folders_.insert({st->device, st->inode}).second) skip = true;  // a bind-mount loop or a second root
                 }
                 if (!skip) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <unordered_set>
 
 #include "core/duplicates/folder_list.h"
 #include "core/text/csv_line.h"
@@ -137,6 +138,9 @@ DupesLoadOutcome ParseDupesList(std::string_view bytes) {
         TDFL r;
         r.FullName = f[0];
         if (r.FullName.empty()) return fail(lineNo, "the path is empty");
+        // A relative path would be taken from wherever the program runs.
+        if (!std::filesystem::path(r.FullName).is_absolute())
+            return fail(lineNo, "the path \"" + r.FullName + "\" is not a full path");
         auto size = number<std::uint64_t>(f[1]);
         if (!size) return fail(lineNo, "size \"" + f[1] + "\" is not valid");
         r.Size = *size;
@@ -158,7 +162,31 @@ DupesLoadOutcome LoadDupesList(const std::filesystem::path& file) {
         out.error = "cannot read " + file.string();
         return out;
     }
-    return ParseDupesList(*bytes);
+    DupesLoadOutcome out = ParseDupesList(*bytes);
+    if (out.ok) out.merged = MergeSameFiles(out.records);
+    return out;
+}
+
+std::vector<std::string> MergeSameFiles(std::vector<TDFL>& records) {
+    struct IdHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
+            return std::hash<std::uint64_t>{}(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdHash> seen;
+    std::vector<std::string> dropped;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto st = platform::StatEntry(records[i].FullName);
+        if (st && !seen.insert({st->device, st->inode}).second) {
+            dropped.push_back(std::move(records[i].FullName));
+            continue;
+        }
+        if (out != i) records[out] = std::move(records[i]);
+        ++out;
+    }
+    records.resize(out);
+    return dropped;
 }
 
 std::string ProposedListName(const platform::LocalDateTime& t) {

@@ -39,12 +39,21 @@ struct DupesLoadOutcome {
     std::vector<TDFL> records;               // empty unless ok
     std::size_t errorLine = 0;               // 1-based
     std::string error;                       // "line N: ..." when !ok
+    std::vector<std::string> merged;         // rows dropped: another row names the same file
 };
 
-// Reads a list. The first malformed line stops the load with an error naming it; the
-// header's mode and criteria are still returned. An empty file is an empty list.
+// Reads a list. The first malformed line (a relative path among them) stops the load
+// with an error naming it; the header's mode and criteria are still returned. An
+// empty file is an empty list. Rows that reach one file by several paths are merged
+// into the first (see MergeSameFiles).
 DupesLoadOutcome LoadDupesList(const std::filesystem::path& file);
+// The same without looking at the disk (no merging).
 DupesLoadOutcome ParseDupesList(std::string_view bytes);
+
+// Drops every record whose path reaches (by lstat: same device and inode) the file of
+// an earlier record, so one file is never listed as its own duplicate; returns the
+// paths dropped. Records of missing files are kept.
+std::vector<std::string> MergeSameFiles(std::vector<TDFL>& records);
 
 // The proposed file name for a list saved at t: "mmddyyyy-hhnnss.dupes".
 std::string ProposedListName(const platform::LocalDateTime& t);

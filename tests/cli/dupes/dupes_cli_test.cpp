@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "support/test_support.h"
@@ -89,12 +92,74 @@ TEST(DupesCli, DeleteWithYesRemovesTheCheckedCopiesOnly) {
     EXPECT_TRUE(fs::exists(tree / "c/unique.bin"));
 }
 
+TEST(DupesCli, DeleteLeavesTheOnlyCopyAndFilesInUse) {
+    // Two equal files; old.bin is the one Auto select checks.
+    struct Case {
+        const char* name;
+        // Returns the arguments that name the files (folders, or --load with a list).
+        std::function<std::vector<std::string>(const fs::path& root, const fs::path& home)> prepare;
+        const char* says;  // on standard error
+    };
+    std::optional<std::ifstream> holder;
+    const Case cases[] = {
+        {"a loaded list naming one file twice",
+         [](const fs::path& root, const fs::path& home) {
+             const std::string list = (root / "l.dupes").string();
+             Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", "--save", list,
+                           (root / "a").string(), (root / "b").string()},
+                          home));
+             // The newer copy's row now names the older file through "/./"; the newer goes.
+             std::string text = test::ReadFile(list);
+             const std::string newer = root.string() + "/b/new.bin", alias = root.string() + "/a/./old.bin";
+             text.replace(text.find(newer), newer.size(), alias);
+             WriteFile(list, text);
+             fs::remove(root / "b/new.bin");
+             return std::vector<std::string>{"--load", list};
+         },
+         "merged"},
+        {"the checked copy open in another program",
+         [&holder](const fs::path& root, const fs::path&) {
+             holder.emplace(root / "a/old.bin");
+             return std::vector<std::string>{(root / "a").string(), (root / "b").string()};
+         },
+         "in use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home, tree;
+        const fs::path root = fs::canonical(tree.path());
+        WriteFile(root / "a/old.bin", "same bytes");
+        WriteFile(root / "b/new.bin", "same bytes");
+        fs::last_write_time(root / "a/old.bin", fs::last_write_time(root / "b/new.bin") - std::chrono::hours(24));
+        std::vector<std::string> args{"dupes", "--mode", "user", "--mask", "*", "--by", "size,content",
+                                      "--auto-select", "--delete", "--method", "delete", "--yes"};
+        for (auto& a : c.prepare(root, home.path())) args.push_back(a);
+        test::CliResult r = RunCli(args, home.path());
+        holder.reset();
+        EXPECT_TRUE(fs::exists(root / "a/old.bin"));
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("removed: "), std::string::npos) << r.out;
+    }
+}
+
+TEST(DupesCli, NoSearchEntersAPseudoFileSystem) {
+    TempDir home;
+    json out = Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "name,size", "--json", "/proc/self"},
+                            home.path()));
+    EXPECT_EQ(out["scanned"], 0);
+    EXPECT_TRUE(out["groups"].empty());
+}
+
 TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
     TempDir home, tree;
     WriteFile(tree / "month.dupes",
               "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n"
               "\"/a\",\"1\",\"2020\",\"13\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n");
     WriteFile(tree / "junk.dupes", "just some words here\n");
+    WriteFile(tree / "relative.dupes",
+              "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n"
+              "\"/a\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n"
+              "\"a\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n");
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -102,6 +167,7 @@ TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
     const Case cases[] = {
         {{"dupes", "--load", (tree / "month.dupes").string()}, "line 2"},
         {{"dupes", "--load", (tree / "junk.dupes").string()}, "line 1"},
+        {{"dupes", "--load", (tree / "relative.dupes").string()}, "line 3: the path \"a\" is not a full path"},
         {{"dupes", "--load", (tree / "missing.dupes").string()}, "cannot read"},
         {{"dupes", "--by", "colour", tree.path().string()}, "unknown criterion"},
         {{"dupes", "--by", "title", tree.path().string()}, "--mode mp3"},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "core/duplicates/dup_delete.h"
 #include "core/duplicates/dup_search.h"
 #include "core/text/format.h"
@@ -21,6 +24,7 @@ struct Fixture {
     std::vector<std::string> removedPaths;
     DeleteCallbacks cb;
     std::size_t allCopiesAsked = 0;
+    std::optional<std::ifstream> holder;  // another program's open handle
 
     void search(const DetectCriteria& c, std::vector<std::pair<std::string, std::string>> files) {
         std::vector<fs::path> roots;
@@ -94,7 +98,7 @@ TEST(DupDelete, EveryCopyOfAGroupNeedsOneMoreConfirmation) {
     EXPECT_EQ(f.removedPaths.size(), 2u);
 }
 
-TEST(DupDelete, FilesChangedSinceTheSearchAreSkipped) {
+TEST(DupDelete, FilesChangedSinceTheSearchOrInUseAreSkipped) {
     struct Case {
         const char* name;
         std::function<void(Fixture&)> change;  // applied to the checked file r0/a or the kept r1/a
@@ -111,6 +115,7 @@ TEST(DupDelete, FilesChangedSinceTheSearchAreSkipped) {
          },
          "no copy that stays"},
         {"kept copy gone", [](Fixture& f) { fs::remove(f.path(1, "a")); }, "no copy that stays"},
+        {"open in another program", [](Fixture& f) { f.holder.emplace(f.path(0, "a")); }, "in use"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +131,88 @@ TEST(DupDelete, FilesChangedSinceTheSearchAreSkipped) {
         EXPECT_NE(out.skipped[0].reason.find(c.reason), std::string::npos) << out.skipped[0].reason;
         EXPECT_EQ(out.message, DeleteMessage::Success2);
         EXPECT_TRUE(fs::exists(f.path(0, "a")));
+    }
+}
+
+// A record of the file at path as a list file gives it (the time to the second).
+TDFL RecordOf(const fs::path& path, const std::string& content) {
+    TDFL t;
+    t.FullName = path.string();
+    t.Size = content.size();
+    t.Checksum = test::CrcOf(content);
+    auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(path));
+    t.Modified = ToLocal(std::chrono::floor<std::chrono::seconds>(sys));
+    return t;
+}
+
+TEST(DupDelete, TheOnlyCopyIsNeverRemoved) {
+    // Each case lists two rows of one group, the first checked; `real` is the file
+    // behind the first row, which must survive unless another file really stays.
+    struct Case {
+        const char* name;
+        std::function<std::pair<fs::path, fs::path>(const fs::path& root)> rows;  // checked, kept
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a real second copy stays",
+         [](const fs::path& r) { return std::pair{r / "x/f", r / "y/f"}; }, true},
+        {"kept row through a folder linked onto the checked one's",
+         [](const fs::path& r) {
+             fs::create_directory_symlink(r / "x", r / "link");
+             return std::pair{r / "x/f", r / "link/f"};
+         },
+         false},
+        {"checked row through the linked folder",
+         [](const fs::path& r) {
+             fs::create_directory_symlink(r / "x", r / "link");
+             return std::pair{r / "link/f", r / "x/f"};
+         },
+         false},
+        {"kept row with /./", [](const fs::path& r) { return std::pair{r / "x/f", fs::path(r.string() + "/x/./f")}; },
+         false},
+        {"kept row with //", [](const fs::path& r) { return std::pair{r / "x/f", fs::path(r.string() + "/x//f")}; },
+         false},
+        {"kept row replaced by a link to the checked file",
+         [](const fs::path& r) {
+             fs::remove(r / "y/f");
+             fs::create_symlink(r / "x/f", r / "y/f");
+             return std::pair{r / "x/f", r / "y/f"};
+         },
+         false},
+        {"kept row is a hard link of the checked file",
+         [](const fs::path& r) {
+             fs::remove(r / "y/f");
+             fs::create_hard_link(r / "x/f", r / "y/f");
+             return std::pair{r / "x/f", r / "y/f"};
+         },
+         false},
+    };
+    const DetectCriteria criteria[] = {{.content = true}, {.fileName = true, .fileSize = true}};
+    for (const auto& crit : criteria) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (crit.content ? " (content)" : " (name and size)"));
+            Fixture f;
+            f.search({}, {});
+            const fs::path root = fs::canonical(f.d.path());
+            WriteFile(root / "x/f", "same");
+            WriteFile(root / "y/f", "same");
+            auto [checked, kept] = c.rows(root);
+            f.results.Build({RecordOf(checked, "same"), RecordOf(kept, "same")}, SearchMode::UserSettings, crit);
+            ASSERT_EQ(f.results.fileRowCount(), 2u);
+            f.results.Select(1);
+            auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+            EXPECT_EQ(f.allCopiesAsked, 0u);  // a row that stays exists: no question
+            if (c.removed) {
+                EXPECT_EQ(f.removedPaths, std::vector<std::string>{checked.string()});
+                EXPECT_FALSE(fs::exists(root / "x/f"));
+                continue;
+            }
+            EXPECT_TRUE(f.removedPaths.empty());
+            EXPECT_TRUE(fs::exists(root / "x/f"));
+            ASSERT_EQ(out.skipped.size(), 1u);
+            EXPECT_NE(out.skipped[0].reason.find("no copy that stays"), std::string::npos) << out.skipped[0].reason;
+            EXPECT_EQ(out.message, DeleteMessage::Success2);
+        }
     }
 }
 

@@ -96,6 +96,8 @@ TEST(DupesList, MalformedFilesStopWithTheLine) {
         {"30 February", header + "\"/b\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"2\",\"30\",\"3\",\"4\",\"5\",\"0\"", 2, "modification day"},
         {"size not a number", header + "\"/b\",\"1x\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"", 2, "size"},
         {"checksum too large", header + "\"/b\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"4294967296\"", 2, "checksum"},
+        {"relative path", header + good + "\"docs/b\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"", 3, "not a full path"},
+        {"dot-relative path", header + "\"./b\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"", 2, "not a full path"},
         {"not a list", "Dear diary, today I deleted nothing at all and it was fine.\n", 1, "not a duplicates list"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), 1, "not a duplicates list"},
     };
@@ -121,6 +123,37 @@ TEST(DupesList, MalformedFilesStopWithTheLine) {
     auto odd = ParseDupesList("\"7\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n");
     EXPECT_TRUE(odd.ok);
     EXPECT_FALSE(odd.mode);  // another number leaves the mode alone
+}
+
+TEST(DupesList, RowsReachingOneFileAreMergedIntoTheFirst) {
+    TempDir d;
+    const fs::path root = fs::canonical(d.path());
+    WriteFile(root / "x/f", "same");
+    WriteFile(root / "y/f", "same");
+    fs::create_directory_symlink(root / "x", root / "link");
+    fs::create_hard_link(root / "x/f", root / "x/hard");
+    fs::create_symlink(root / "x/f", root / "x/symlink");
+    // Each row and whether it stays: a second path to x/f goes, whatever its spelling;
+    // other files, a link as such and missing files stay.
+    const std::pair<std::string, bool> rows[] = {
+        {root.string() + "/x/f", true},       {root.string() + "/link/f", false},
+        {root.string() + "/x/./f", false},    {root.string() + "//x//f", false},
+        {root.string() + "/x/hard", false},   {root.string() + "/x/symlink", true},
+        {root.string() + "/y/f", true},       {root.string() + "/gone", true},
+        {root.string() + "/gone", true},
+    };
+    std::string text = "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n";
+    for (const auto& [path, stays] : rows)
+        text += "\"" + path + "\",\"4\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n";
+    WriteFile(root / "l.dupes", text);
+    auto out = LoadDupesList(root / "l.dupes");
+    ASSERT_TRUE(out.ok) << out.error;
+    std::vector<std::string> kept, merged;
+    for (const auto& [path, stays] : rows) (stays ? kept : merged).push_back(path);
+    std::vector<std::string> loaded;
+    for (const auto& r : out.records) loaded.push_back(r.FullName);
+    EXPECT_EQ(loaded, kept);
+    EXPECT_EQ(out.merged, merged);
 }
 
 TEST(DupesList, ProposedName) {

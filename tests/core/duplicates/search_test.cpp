@@ -2,6 +2,9 @@
 // links, exclusions, content proof, unreadable files.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +12,7 @@
 
 #include "core/duplicates/dup_search.h"
 #include "dup_test_util.h"
+#include "platform/file_system_kind.h"
 
 namespace tidyrex::duplicates {
 namespace {
@@ -227,6 +231,63 @@ TEST(DupSearch, InUseFilesAreLeftOut) {
     auto r = RunDuplicateSearch(req, nullptr, {});
     EXPECT_EQ(Paths(r), (std::vector<std::string>{P(d, "r3/a.txt"), P(d, "r1/a.txt")}));
     EXPECT_EQ(r.scanned, 2u);
+}
+
+TEST(DupSearch, ASearchNeverStartsInsideAPseudoFileSystem) {
+    TempDir d;
+    struct Case {
+        fs::path folder;
+        bool pseudo;
+    };
+    const Case cases[] = {{"/proc", true}, {"/proc/self", true}, {"/sys", true}, {"/sys/kernel", true},
+                          {d.path(), false}, {d / "missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        EXPECT_EQ(platform::IsPseudoFileSystem(c.folder), c.pseudo);
+        if (!c.pseudo) continue;
+        // /proc/self alone holds many files of equal name and size (its tasks repeat them).
+        auto r = RunDuplicateSearch(Request({c.folder}, kNameSize), nullptr, {});
+        EXPECT_EQ(r.scanned, 0u);
+        EXPECT_TRUE(r.FoundDuplicates.empty());
+        ASSERT_EQ(r.problems.size(), 1u);
+        EXPECT_NE(r.problems[0].reason.find("system file system"), std::string::npos) << r.problems[0].reason;
+    }
+}
+
+TEST(DupSearch, PseudoFileSystemsBelowASearchedFolderAreNotEntered) {
+    // Mounting needs a private mount namespace of its own: a child process, as root.
+    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    struct Case {
+        const char* type;
+        bool entered;  // an ordinary file system mounted below is searched as usual
+    };
+    const Case cases[] = {{"proc", false}, {"sysfs", false}, {"tmpfs", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TempDir d;
+        WriteFile(d / "top/plain/a", "x");
+        fs::create_directories(d / "top/mnt");
+        const std::string mnt = P(d, "top/mnt");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(c.type, mnt.c_str(), c.type, 0, nullptr) != 0)
+                _exit(2);
+            if (c.entered) WriteFile(fs::path(mnt) / "a", "x");
+            auto r = RunDuplicateSearch(Request({d / "top"}, kNameSize), nullptr, {});
+            std::size_t inside = 0;
+            for (const auto& t : r.FoundDuplicates) inside += t.FullName.rfind(mnt + "/", 0) == 0;
+            const bool ok = c.entered ? inside == 1 && r.FoundDuplicates.size() == 2 : inside == 0;
+            if (!ok) fprintf(stderr, "%zu found, %zu under the mount\n", r.FoundDuplicates.size(), inside);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this system does not let the test mount " << c.type;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST(DupSearch, StopEndsTheSearchWithWhatWasFound) {
