@@ -100,14 +100,19 @@ TEST(DupesCli, DeleteLeavesTheOnlyCopyAndFilesInUse) {
         std::function<std::vector<std::string>(const fs::path& root, const fs::path& home)> prepare;
         const char* says;  // on standard error
     };
+    // A saved list of the two: the search itself leaves out files in use.
+    auto saveList = [](const fs::path& root, const fs::path& home) {
+        const std::string list = (root / "l.dupes").string();
+        Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", "--save", list,
+                      (root / "a").string(), (root / "b").string()},
+                     home));
+        return list;
+    };
     std::optional<std::ifstream> holder;
     const Case cases[] = {
         {"a loaded list naming one file twice",
-         [](const fs::path& root, const fs::path& home) {
-             const std::string list = (root / "l.dupes").string();
-             Parse(RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", "--save", list,
-                           (root / "a").string(), (root / "b").string()},
-                          home));
+         [&](const fs::path& root, const fs::path& home) {
+             const std::string list = saveList(root, home);
              // The newer copy's row now names the older file through "/./"; the newer goes.
              std::string text = test::ReadFile(list);
              const std::string newer = root.string() + "/b/new.bin", alias = root.string() + "/a/./old.bin";
@@ -118,9 +123,10 @@ TEST(DupesCli, DeleteLeavesTheOnlyCopyAndFilesInUse) {
          },
          "merged"},
         {"the checked copy open in another program",
-         [&holder](const fs::path& root, const fs::path&) {
+         [&](const fs::path& root, const fs::path& home) {
+             const std::string list = saveList(root, home);
              holder.emplace(root / "a/old.bin");
-             return std::vector<std::string>{(root / "a").string(), (root / "b").string()};
+             return std::vector<std::string>{"--load", list};
          },
          "in use"},
     };

@@ -249,8 +249,9 @@ TEST(DupSearch, ASearchNeverStartsInsideAPseudoFileSystem) {
         auto r = RunDuplicateSearch(Request({c.folder}, kNameSize), nullptr, {});
         EXPECT_EQ(r.scanned, 0u);
         EXPECT_TRUE(r.FoundDuplicates.empty());
-        ASSERT_EQ(r.problems.size(), 1u);
-        EXPECT_NE(r.problems[0].reason.find("system file system"), std::string::npos) << r.problems[0].reason;
+        EXPECT_EQ(r.problems.size(), 1u);
+        if (r.problems.size() == 1)
+            EXPECT_NE(r.problems[0].reason.find("system file system"), std::string::npos) << r.problems[0].reason;
     }
 }
 
