@@ -1,6 +1,7 @@
 #pragma once
 // The duplicate search: a scan of the chosen folders that records every matching,
-// not excluded file once (by device and inode, however the folders overlap), then a
+// not excluded file once (by device and inode, however the folders overlap; the
+// kernel's pseudo file systems such as proc and sysfs are never entered), then a
 // detection that groups the files by the enabled criteria. Content is read only for
 // files that can still have a match, once, with CRC-32 and a 128-bit hash in the same
 // pass, so files of equal size and CRC-32 but different content never match.
