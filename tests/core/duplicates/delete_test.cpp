@@ -211,8 +211,9 @@ TEST(DupDelete, TheOnlyCopyIsNeverRemoved) {
             EXPECT_TRUE(fs::exists(root / "x/f"));
             EXPECT_EQ(out.message, DeleteMessage::Success2);
             EXPECT_EQ(out.skipped.size(), 1u);
-            if (out.skipped.size() == 1)
+            if (out.skipped.size() == 1) {
                 EXPECT_NE(out.skipped[0].reason.find("no copy that stays"), std::string::npos) << out.skipped[0].reason;
+            }
         }
     }
 }

@@ -250,8 +250,9 @@ TEST(DupSearch, ASearchNeverStartsInsideAPseudoFileSystem) {
         EXPECT_EQ(r.scanned, 0u);
         EXPECT_TRUE(r.FoundDuplicates.empty());
         EXPECT_EQ(r.problems.size(), 1u);
-        if (r.problems.size() == 1)
+        if (r.problems.size() == 1) {
             EXPECT_NE(r.problems[0].reason.find("system file system"), std::string::npos) << r.problems[0].reason;
+        }
     }
 }
 
