@@ -298,6 +298,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
             req.protectedPaths = {ctx.dataFolder, ctx.env->homeFolder()};
             auto report = cleanup::RemovePaths(req, stopSource.get_token());
             for (const auto& r : report.paths) {
+                if (!r.note.empty()) std::cerr << "note: " << printable(r.path.string()) << ": " << printable(r.note) << "\n";
                 bool gone = r.result == cleanup::PathResult::Removed || r.result == cleanup::PathResult::Trashed ||
                             r.result == cleanup::PathResult::MovedToFolder;
                 if (gone) removed.push_back(r.path.string());

@@ -241,7 +241,8 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
     platform::InterruptStop interrupt(stopSource);
     MyTemps temps;
     CliObserver observer(p.language);
-    ScanResult res = RunScan(p.request, temps, stopSource.get_token(), &observer);
+    RootRecorder roots(temps, &observer);  // each find remembers its target for the removal
+    ScanResult res = RunScan(p.request, temps, stopSource.get_token(), &roots);
     if (!p.log->CloseLog() || p.log->Incomplete())
         std::cerr << "warning: the activity log is incomplete: " << p.log->Error() << "\n";
     for (const auto& pat : res.invalidPatterns)
@@ -300,6 +301,7 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
             json j{{"path", pr.path.string()}, {"result", PathResultName(pr.result)}};
             if (!pr.reason.empty()) j["reason"] = pr.reason;
             if (!pr.movedTo.empty()) j["moved_to"] = pr.movedTo.string();
+            if (!pr.note.empty()) j["note"] = pr.note;
             paths.push_back(std::move(j));
         }
         out["removed"] = true;
@@ -310,6 +312,7 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
         std::cout << dumpJson(out) << "\n";
     } else {
         for (const auto& pr : r.report.paths) {
+            if (!pr.note.empty()) std::cerr << "note: " << printable(pr.path.string()) << ": " << printable(pr.note) << "\n";
             if (pr.result == PathResult::Removed || pr.result == PathResult::Trashed ||
                 pr.result == PathResult::MovedToFolder || pr.result == PathResult::AlreadyGone)
                 continue;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_ops.h"
+
 namespace tidyrex::platform {
 
 enum class TrashOutcome {
@@ -31,6 +33,8 @@ struct TrashResult {
 // file system; otherwise $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder
 // and not a link, else $topdir/.Trash-$uid.
 TrashResult MoveToTrash(const std::filesystem::path& item, const std::filesystem::path& dataHome);
+// The same for a placed entry: moved relative to its open folder (any path length).
+TrashResult MoveToTrash(const PlacedEntry& item, const std::filesystem::path& dataHome);
 
 // Pieces of the above, for tests and for the documentation of the rules.
 

@@ -34,9 +34,13 @@ DeleteResult DeleteSelected(MyTemps& temps, QuickBase* base, const DeleteRequest
         if (i >= temps.ItemCount() || !temps.Selected(i)) continue;
         std::string path = temps.FullPath(i);
         if (!temps.IsFolder(i) && IsLocked(path)) {
-            inUse.push_back({path, PathResult::InUse, "in use by another program", {}});
+            PathReport rep;
+            rep.path = path;
+            rep.result = PathResult::InUse;
+            rep.reason = "in use by another program";
+            inUse.push_back(std::move(rep));
         } else {
-            removal.items.push_back({path, temps.Stamp(i)});
+            removal.items.push_back({path, temps.Stamp(i), std::string(temps.Root(i))});
         }
         if (req.standardScan && base)
             base->RecordRemovedItem(temps.Name(i), temps.Folder(i), temps.Description(i), req.emptyFolderDescription);

@@ -24,6 +24,31 @@ enum class RemovalOutcome { Stopped, Success, NeedReboot, Success2 };
 // Section `Find`, keys `Stopped`, `Success`, `NeedReboot`, `Success2` with their defaults.
 TextRef OutcomeText(RemovalOutcome outcome);
 
+// Passes every call on to the wrapped observer (if any) and tells the found items the
+// folder each walker starts from, so that each item knows the root it was found under
+// and its removal never follows a link below that root. Give it to RunScan.
+class RootRecorder : public ScanObserver {
+public:
+    RootRecorder(MyTemps& temps, ScanObserver* next = nullptr) : temps_(temps), next_(next) {}
+    void preparing() override {
+        if (next_) next_->preparing();
+    }
+    void mode(ScanMode m, std::string_view folder) override {
+        temps_.SetCurrentRoot(folder);
+        if (next_) next_->mode(m, folder);
+    }
+    void refresh(const ScanStats& s) override {
+        if (next_) next_->refresh(s);
+    }
+    void noDisk(std::string_view target) override {
+        if (next_) next_->noDisk(target);
+    }
+
+private:
+    MyTemps& temps_;
+    ScanObserver* next_;
+};
+
 struct DeleteCallbacks {
     // "Are you sure you want to delete the selected (%s) element?" with the number of
     // paths; true for Yes. Without it nothing is removed (unless autoDelete).

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kEmpty = UINT32_MAX;
 }
 
-MyTemps::MyTemps() = default;
+MyTemps::MyTemps() { currentRoot_ = intern(rootIds_, roots_, ""); }
 MyTemps::~MyTemps() = default;
 
 std::uint32_t MyTemps::intern(TextTable& table, std::vector<const std::string*>& list, std::string_view text) {
@@ -54,7 +54,7 @@ std::size_t MyTemps::AddItem(std::string_view name, std::string_view folder, std
     if (lastFolder_ != UINT32_MAX && *folders_[lastFolder_] == folder) f = lastFolder_;
     else f = lastFolder_ = intern(folderIds_, folders_, folder);
     std::uint32_t d = intern(descriptionIds_, descriptions_, description);
-    items_.push_back(Item{std::string(name), f, d, false, size, created, modified, stamp});
+    items_.push_back(Item{std::string(name), f, d, false, size, created, modified, stamp, currentRoot_});
     const auto pos = static_cast<std::uint32_t>(items_.size() - 1);
     if (indexValid_) {
         if (slots_.size() < items_.size() * 2 + 2) rebuildIndex();
@@ -87,6 +87,9 @@ void MyTemps::ClearItems() {
     descriptionIds_.clear();
     folders_.clear();
     descriptions_.clear();
+    rootIds_.clear();
+    roots_.clear();
+    currentRoot_ = intern(rootIds_, roots_, "");
     lastFolder_ = UINT32_MAX;
     slots_.clear();
     indexValid_ = true;
@@ -135,7 +138,9 @@ std::size_t MyTemps::PurgeVanished() {
         path = *folders_[it.folder];
         path += it.name;
         if (path.size() > 1 && path.back() == '/') path.pop_back();
-        return !platform::StatEntry(path).has_value();
+        // Only what is known to be gone leaves the list: an item that cannot be looked
+        // at (or whose path is too long for one look) may still be there.
+        return !platform::EntryExists(path);
     };
     items_.erase(std::remove_if(items_.begin(), items_.end(), gone), items_.end());
     if (items_.size() != before) indexValid_ = false;

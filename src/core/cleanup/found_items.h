@@ -62,6 +62,10 @@ public:
     bool Selected(std::size_t i) const { return items_[i].selected; }
     bool IsFolder(std::size_t i) const { return !items_[i].name.empty() && items_[i].name.back() == '/'; }
     const ItemStamp& Stamp(std::size_t i) const { return items_[i].stamp; }
+    // The scan target or search folder the item was found under ("" when not known).
+    std::string_view Root(std::size_t i) const { return *roots_[items_[i].root]; }
+    // The root of the items added from now on (the scan's walkers set it as they start).
+    void SetCurrentRoot(std::string_view root) { currentRoot_ = intern(rootIds_, roots_, root); }
     // folder + name (a folder item without its trailing "/"), as the removal takes it.
     std::string FullPath(std::size_t i) const;
 
@@ -97,6 +101,7 @@ private:
         double created;
         double modified;
         ItemStamp stamp;
+        std::uint32_t root;
     };
     struct TextHash {
         using is_transparent = void;
@@ -111,8 +116,9 @@ private:
     void indexInsert(std::uint32_t position) const;
 
     std::vector<Item> items_;
-    TextTable folderIds_, descriptionIds_;
-    std::vector<const std::string*> folders_, descriptions_;
+    TextTable folderIds_, descriptionIds_, rootIds_;
+    std::vector<const std::string*> folders_, descriptions_, roots_;
+    std::uint32_t currentRoot_ = 0;  // roots_[0] is "", set up by the constructor
     std::uint32_t lastFolder_ = UINT32_MAX;  // the scan adds many items of one folder in a row
     // Open addressing over positions; rebuilt lazily after removals and sorting.
     mutable std::vector<std::uint32_t> slots_;

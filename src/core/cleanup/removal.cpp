@@ -48,13 +48,10 @@ bool holds(const fs::path& a, const fs::path& b) {
     return true;
 }
 
-std::optional<std::string> protectionOf(const fs::path& p, const RemovalRequest& req) {
-    if (p.empty() || p == p.root_path() || !p.has_filename()) return "a volume root is never removed";
-    auto self = platform::StatEntry(p);
-    auto parent = platform::StatEntry(p.parent_path());
-    if (self && parent && self->kind == platform::EntryKind::Folder && self->device != parent->device)
-        return "a volume root is never removed";
-    const fs::path real = resolvedParent(p);
+bool isVolumeRoot(const fs::path& p) { return p.empty() || p == p.root_path() || !p.has_filename(); }
+
+// p as given (normalised) and real, the place it was found at with its root's links resolved.
+std::optional<std::string> protectionOf(const fs::path& p, const fs::path& real, const RemovalRequest& req) {
     auto guard = [&](const fs::path& q, const char* what) -> std::optional<std::string> {
         if (q.empty()) return std::nullopt;
         fs::path nq = normalised(q);
@@ -74,9 +71,11 @@ std::optional<std::string> protectionOf(const fs::path& p, const RemovalRequest&
 
 bool matches(const platform::EntryStatus& now, const ItemStamp& was) {
     if (now.kind != was.kind) return false;
+    if (was.inode != 0 && now.inode != was.inode) return false;
+    if (was.device != 0 && now.device != was.device) return false;
+    if (was.kind == platform::EntryKind::Folder) return true;
     if (was.kind == platform::EntryKind::File && now.size != was.size) return false;
     if (was.modifiedNs != 0 && now.modifiedNs != was.modifiedNs) return false;
-    if (was.inode != 0 && now.inode != was.inode) return false;
     return true;
 }
 
@@ -95,17 +94,51 @@ std::string describe(const std::vector<platform::OpFailure>& failures) {
     return s.empty() ? "not removed" : s;
 }
 
+std::string notOverwrittenNote(const std::vector<fs::path>& files) {
+    std::string s = "content not overwritten, other hard links keep it: ";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 3) {
+            s += "; and " + std::to_string(files.size() - i) + " more";
+            break;
+        }
+        s += (i ? "; " : "") + files[i].string();
+    }
+    return s;
+}
+
 void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& rep, bool& reboot) {
     const fs::path p = normalised(item.path);
     rep.path = item.path;
-    auto st = platform::StatEntry(p);
-    if (!st) {
-        rep.result = PathResult::AlreadyGone;
+    if (isVolumeRoot(p)) {
+        rep.result = PathResult::Protected;
+        rep.reason = "a volume root is never removed";
         return;
     }
-    if (auto why = protectionOf(p, req)) {
+    // Every step below works on the folder reached here, not on the path again.
+    platform::PlaceResult placed = platform::PlaceEntry(item.root, p);
+    if (!placed.entry) {
+        rep.result = placed.error == platform::PlaceError::NotFound       ? PathResult::AlreadyGone
+                     : placed.error == platform::PlaceError::LinkOnTheWay ? PathResult::Changed
+                                                                          : PathResult::Failed;
+        if (rep.result != PathResult::AlreadyGone) rep.reason = placed.detail;
+        return;
+    }
+    const platform::PlacedEntry& entry = *placed.entry;
+    bool missing = false;
+    auto st = platform::StatEntry(entry, &missing);
+    if (!st) {
+        rep.result = missing ? PathResult::AlreadyGone : PathResult::Failed;
+        if (!missing) rep.reason = "cannot be looked at";
+        return;
+    }
+    if (auto why = protectionOf(p, entry.realPath(), req)) {
         rep.result = PathResult::Protected;
         rep.reason = *why;
+        return;
+    }
+    if (platform::IsMountPoint(entry)) {
+        rep.result = PathResult::Protected;
+        rep.reason = "a volume root or mount point is never removed";
         return;
     }
     if (item.expect && !matches(*st, *item.expect)) {
@@ -123,15 +156,16 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
     std::vector<platform::OpFailure> failures;
     switch (req.method) {
         case RemovalKind::Permanently:
-            if (platform::RemoveTree(p, failures)) rep.result = PathResult::Removed;
+            if (platform::RemoveTree(entry, failures)) rep.result = PathResult::Removed;
             else rep.reason = describe(failures);
             return;
         case RemovalKind::SecureRemove:
-            if (platform::SecureRemoveTree(p, failures)) rep.result = PathResult::Removed;
+            if (platform::SecureRemoveTree(entry, failures, rep.notOverwritten)) rep.result = PathResult::Removed;
             else rep.reason = describe(failures);
+            if (!rep.notOverwritten.empty()) rep.note = notOverwrittenNote(rep.notOverwritten);
             return;
         case RemovalKind::Recycle: {
-            auto t = platform::MoveToTrash(p, req.dataHome);
+            auto t = platform::MoveToTrash(entry, req.dataHome);
             rep.movedTo = t.trashedAs;
             rep.reason = t.detail;
             switch (t.outcome) {
@@ -147,22 +181,13 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
                 rep.reason = "no holding folder is set";
                 return;
             }
-            fs::path folder = HoldingTarget(req.holdingFolder, p).parent_path();
+            // The item's folder path below the holding folder: HoldingTarget without a base.
+            const fs::path below = HoldingTarget(fs::path(), p).parent_path();
             std::string err;
-            if (!platform::CreateFolders(folder, &err)) {
-                rep.reason = "cannot create " + folder.string() + ": " + err;
-                return;
-            }
-            // An earlier item of the same place is kept: the newcomer gets a free name.
-            fs::path target = folder / p.filename();
-            for (int n = 2; platform::StatEntry(target) && n < 10000; ++n)
-                target = folder / (p.filename().string() + " (" + std::to_string(n) + ")");
-            if (platform::MoveEntry(p, target, &err)) {
+            if (platform::MoveIntoFolder(entry, req.holdingFolder, below, &rep.movedTo, &err))
                 rep.result = PathResult::MovedToFolder;
-                rep.movedTo = target;
-            } else {
+            else
                 rep.reason = err;
-            }
             return;
         }
     }

@@ -30,17 +30,24 @@ std::optional<RemovalKind> RemovalMethod(const Options& options);
 bool IsLocked(const std::filesystem::path& path);
 
 // What the item looked like when it was found; an item that no longer matches is
-// skipped (reported as Changed) rather than removed.
+// skipped (reported as Changed) rather than removed. A folder is known by its kind,
+// inode and device only: removing found items inside it moves its modification time.
 struct ItemStamp {
     platform::EntryKind kind = platform::EntryKind::File;
     std::uint64_t size = 0;        // compared for files only
-    std::int64_t modifiedNs = 0;   // compared when non-zero
+    std::int64_t modifiedNs = 0;   // compared for files, when non-zero
     std::uint64_t inode = 0;       // compared when non-zero
+    std::uint64_t device = 0;      // compared when non-zero
 };
 
 struct RemovalItem {
     std::filesystem::path path;  // full path; a folder without a trailing separator
     std::optional<ItemStamp> expect;
+    // The scan target (or search folder) the item was found under. It is opened as is;
+    // every folder below it on the way to the item is opened without following links,
+    // so a folder swapped for a link since the scan is never followed. Empty: the item's
+    // folder is opened as is and only the item itself is not followed.
+    std::filesystem::path root = {};
 };
 
 struct RemovalRequest {
@@ -74,6 +81,10 @@ struct PathReport {
     PathResult result = PathResult::Failed;
     std::string reason;          // why it was not removed, with the entries left behind
     std::filesystem::path movedTo;  // trash or holding folder location
+    // Secure method: files that were unlinked without being overwritten because other
+    // hard links still hold their content (it stays readable through those).
+    std::vector<std::filesystem::path> notOverwritten;
+    std::string note;            // the above for the user; empty when there is nothing to say
 };
 
 struct RemovalReport {

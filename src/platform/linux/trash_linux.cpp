@@ -88,13 +88,18 @@ bool writeAll(int fd, const std::string& s) {
     return true;
 }
 
-// The mount point holding path: the highest ancestor on the same device.
+// The mount point holding path: the highest ancestor on the same device. Mount points
+// are never deeper than a path can be long, so ancestors too long to look at are passed.
 fs::path topDirectory(const fs::path& path, dev_t device) {
     fs::path top = path;
     for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
         struct stat st {};
-        if (::stat(p.c_str(), &st) != 0 || st.st_dev != device) break;
-        top = p;
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno != ENAMETOOLONG) break;
+        } else {
+            if (st.st_dev != device) break;
+            top = p;
+        }
         if (p == p.parent_path()) break;
     }
     return top;
@@ -191,30 +196,37 @@ fs::path VolumeTrashFolder(const fs::path& topdir, std::uint32_t uid, std::strin
 }
 
 TrashResult MoveToTrash(const fs::path& item, const fs::path& dataHome) {
+    PlaceResult placed = PlaceEntry({}, item);
+    if (!placed.entry) {
+        TrashResult r;
+        r.outcome = placed.error == PlaceError::NotFound ? TrashOutcome::NotFound : TrashOutcome::Failed;
+        r.detail = placed.detail;
+        return r;
+    }
+    return MoveToTrash(*placed.entry, dataHome);
+}
+
+TrashResult MoveToTrash(const PlacedEntry& item, const fs::path& dataHome) {
     TrashResult r;
+    const int dirfd = static_cast<int>(item.folder());
+    const char* name = item.name().c_str();
     struct stat st {};
-    if (::lstat(item.c_str(), &st) != 0) {
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         r.outcome = errno == ENOENT ? TrashOutcome::NotFound : TrashOutcome::Failed;
         r.detail = std::strerror(errno);
         return r;
     }
-    // The last component stays as it is (it may be a link); the folder above is resolved.
-    fs::path name = item.filename();
-    if (name.empty()) name = item.parent_path().filename();
-    std::error_code ec;
-    fs::path parent = fs::canonical(fs::absolute(item).parent_path(), ec);
-    if (ec || name.empty() || name == "." || name == "..") {
-        r.detail = "not a path that can be trashed";
-        return r;
-    }
-    fs::path full = parent / name;
-    if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+    // The Path= key names the item with the links of its root resolved.
+    const fs::path full = item.realPath();
+    const fs::path parent = full.parent_path();
+    if (::faccessat(dirfd, ".", W_OK | X_OK, 0) != 0) {
         r.outcome = TrashOutcome::PermissionDenied;
         r.detail = "the folder " + parent.string() + " may not be changed";
         return r;
     }
 
     // The home trash serves its own file system; other volumes get their own trash.
+    std::error_code ec;
     fs::path home = fs::absolute(dataHome);
     fs::path probe = home;
     struct stat hs {};
@@ -241,12 +253,22 @@ TrashResult MoveToTrash(const fs::path& item, const fs::path& dataHome) {
         }
         pathValue = full.lexically_relative(top).string();
     }
+    const int files = ::open((r.trashFolder / "files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (files < 0) {
+        r.outcome = TrashOutcome::NoTrashAvailable;
+        r.detail = "cannot open " + (r.trashFolder / "files").string() + ": " + std::strerror(errno);
+        return r;
+    }
+    struct FilesFd {
+        int fd;
+        ~FilesFd() { ::close(fd); }
+    } filesFd{files};
 
-    std::string base = name.string();
+    std::string base = item.name();
     if (base.size() > 200) base.resize(200);  // room for ".N" and ".trashinfo" within NAME_MAX
     const std::string info = "[Trash Info]\nPath=" + TrashPercentEncode(pathValue) +
                              "\nDeletionDate=" + deletionDate() + "\n";
-    const std::uint64_t dirSize = S_ISDIR(st.st_mode) ? diskUsage(AT_FDCWD, full.c_str(), st.st_dev) : 0;
+    const std::uint64_t dirSize = S_ISDIR(st.st_mode) ? diskUsage(dirfd, name, st.st_dev) : 0;
     for (int n = 1; n < 10000; ++n) {
         std::string candidate = n == 1 ? base : base + "." + std::to_string(n);
         fs::path infoFile = r.trashFolder / "info" / (candidate + ".trashinfo");
@@ -266,7 +288,7 @@ TrashResult MoveToTrash(const fs::path& item, const fs::path& dataHome) {
             r.detail = "cannot write " + infoFile.string();
             return r;
         }
-        if (::renameat2(AT_FDCWD, full.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(dirfd, name, files, candidate.c_str(), RENAME_NOREPLACE) != 0) {
             int err = errno;
             ::unlink(infoFile.c_str());
             if (err == EEXIST) continue;  // an orphan in files/ holds the name

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -25,6 +30,39 @@ std::set<std::string> paths(const json& j) {
     std::set<std::string> s;
     for (const auto& it : j["items"]) s.insert(it["folder"].get<std::string>() + it["name"].get<std::string>());
     return s;
+}
+
+// Folders of 200-byte names below base, made a folder at a time until the path is longer
+// than PATH_MAX, with the file name in the deepest; returns that file's path.
+fs::path makeDeepFile(const fs::path& base, const char* name) {
+    const std::string part(200, 'd');
+    fs::create_directories(base);
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    fs::path p = base;
+    while (p.string().size() <= PATH_MAX + 100) {
+        ::mkdirat(fd, part.c_str(), 0700);
+        int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        p /= part;
+    }
+    ::close(::openat(fd, name, O_WRONLY | O_CREAT, 0600));
+    ::close(fd);
+    return p / name;
+}
+
+// Whether an entry of any path length exists, looked up a folder at a time.
+bool presentDeep(const fs::path& p) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY);
+    for (const auto& c : p.parent_path().relative_path()) {
+        int next = ::openat(fd, c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
+        ::close(fd);
+        if (next < 0) return false;
+        fd = next;
+    }
+    bool there = ::faccessat(fd, p.filename().c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(fd);
+    return there;
 }
 
 }  // namespace
@@ -111,4 +149,54 @@ TEST(ScanCommand, BadInput) {
     auto o = RunCli({"scan", "--masks", "--json", (tmp / "odd").string()}, tmp / "home");
     json oj = parse(o);
     EXPECT_EQ(oj["items"].size(), 2u);
+}
+
+TEST(CleanCommand, SaysTheTruthAboutWhatItRemoved) {
+    struct Case {
+        const char* what;
+        const char* method;
+        bool json;
+        bool hardLink;  // a found file that shares its content with a file the user keeps
+        bool deep;      // a found file whose path is longer than PATH_MAX
+    } cases[] = {
+        {"hard link, text", "secure", false, true, false},
+        {"hard link, json", "secure", true, true, false},
+        {"long path, delete", "delete", true, false, true},
+        {"long path, trash", "trash", true, false, true},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        fs::path found;
+        if (c.hardLink) {
+            WriteFile(tmp / "keep" / "mine.txt", "the only copy");
+            fs::create_directories(tmp / "t");
+            found = tmp / "t" / "shared.tmp";
+            fs::create_hard_link(tmp / "keep" / "mine.txt", found);
+        } else {
+            found = makeDeepFile(tmp / "t", "deep.tmp");
+        }
+        std::vector<std::string> args{"clean", "--masks", "--method", c.method, "--yes", (tmp / "t").string()};
+        if (c.json) args.push_back("--json");
+        auto r = RunCli(args, tmp / "home");
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err << r.out;
+        EXPECT_FALSE(presentDeep(found)) << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(ReadFile(tmp / "keep" / "mine.txt"), "the only copy") << c.what;
+            if (c.json) {
+                json j = json::parse(r.out);
+                ASSERT_EQ(j["removal"]["paths"].size(), 1u);
+                EXPECT_NE(j["removal"]["paths"][0].value("note", "").find("not overwritten"), std::string::npos)
+                    << r.out;
+            } else {
+                EXPECT_NE(r.err.find("note: " + found.string() + ": content not overwritten"), std::string::npos)
+                    << r.err;
+            }
+        } else {
+            json j = json::parse(r.out);
+            ASSERT_EQ(j["removal"]["paths"].size(), 1u) << c.what;
+            EXPECT_NE(j["removal"]["paths"][0]["result"], "gone") << c.what;
+            // The folder chain is too deep for the temporary folder's own clean-up.
+            EXPECT_EQ(std::system(("rm -rf '" + (tmp / "t").string() + "'").c_str()), 0);
+        }
+    }
 }

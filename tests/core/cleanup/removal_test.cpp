@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
 
+#include "core/cleanup/delete_selected.h"
 #include "core/cleanup/removal.h"
 #include "platform/file_ops.h"
 #include "support/test_support.h"
@@ -31,6 +35,67 @@ RemovalRequest requestFor(std::vector<fs::path> paths, RemovalKind method, const
 }
 
 bool present(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
+
+const RemovalKind kAllMethods[] = {RemovalKind::Permanently, RemovalKind::SecureRemove, RemovalKind::Recycle,
+                                   RemovalKind::RemoveToFolder};
+
+ItemStamp stampOf(const fs::path& p) {
+    auto st = platform::StatEntry(p);
+    EXPECT_TRUE(st) << p;
+    return ItemStamp{st->kind, st->size, st->modifiedNs, st->inode, st->device};
+}
+
+// Builds folders of 200-byte names below base, a folder at a time, until the path is
+// longer than PATH_MAX; puts a file in the deepest one and returns that folder.
+fs::path makeDeep(const fs::path& base) {
+    const std::string name(200, 'd');
+    fs::create_directories(base);
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    fs::path p = base;
+    while (p.string().size() <= PATH_MAX + 100) {
+        EXPECT_EQ(::mkdirat(fd, name.c_str(), 0700), 0);
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        p /= name;
+    }
+    int file = ::openat(fd, "deep.tmp", O_WRONLY | O_CREAT, 0600);
+    EXPECT_EQ(::write(file, "x", 1), 1);
+    ::close(file);
+    ::close(fd);
+    return p;
+}
+
+// Whether an entry of any path length exists, looked up a folder at a time.
+bool presentDeep(const fs::path& p) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY);
+    for (const auto& c : p.parent_path().relative_path()) {
+        int next = ::openat(fd, c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
+        ::close(fd);
+        if (next < 0) return false;
+        fd = next;
+    }
+    struct stat st {};
+    bool there = ::fstatat(fd, p.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(fd);
+    return there;
+}
+
+// A bind mount undone at the end of the scope; mounted() is false where mounting is not allowed.
+class BindMount {
+public:
+    BindMount(const fs::path& from, const fs::path& to) : to_(to) {
+        ok_ = ::geteuid() == 0 && ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (ok_) ::umount2(to_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return ok_; }
+
+private:
+    fs::path to_;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -186,4 +251,187 @@ TEST(InUse, AFileOpenElsewhereIsLocked) {
         EXPECT_TRUE(IsLocked(tmp / "index.dat"));
     }
     EXPECT_FALSE(IsLocked(tmp / "busy.dat"));
+}
+
+TEST(SecureRemoval, AFileWithOtherHardLinksIsUnlinkedButNeverOverwritten) {
+    struct Case {
+        const char* item;  // below the temporary folder
+    } cases[] = {{"junk/shared.txt"}, {"junk"}};
+    for (const auto& c : cases) {
+        TempDir tmp;
+        WriteFile(tmp / "keep" / "mine.txt", "the user's only copy");
+        fs::create_directories(tmp / "junk");
+        fs::create_hard_link(tmp / "keep" / "mine.txt", tmp / "junk" / "shared.txt");
+        WriteFile(tmp / "junk" / "alone.tmp", "overwrite me");
+        RemovalReport rep = RemovePaths(requestFor({tmp / c.item}, RemovalKind::SecureRemove, tmp));
+        ASSERT_EQ(rep.paths.size(), 1u);
+        const PathReport& r = rep.paths[0];
+        EXPECT_EQ(r.result, PathResult::Removed) << c.item << ": " << r.reason;
+        EXPECT_FALSE(present(tmp / c.item));
+        EXPECT_EQ(ReadFile(tmp / "keep" / "mine.txt"), "the user's only copy") << c.item;
+        ASSERT_EQ(r.notOverwritten.size(), 1u) << c.item;
+        EXPECT_EQ(r.notOverwritten[0], tmp / "junk" / "shared.txt");
+        EXPECT_NE(r.note.find("not overwritten"), std::string::npos) << r.note;
+        EXPECT_NE(r.note.find("shared.txt"), std::string::npos) << r.note;
+    }
+    TempDir tmp;
+    WriteFile(tmp / "a", "data");
+    fs::create_hard_link(tmp / "a", tmp / "b");
+    std::string error;
+    EXPECT_FALSE(platform::OverwriteFile(tmp / "b", &error));
+    EXPECT_EQ(ReadFile(tmp / "a"), "data");
+}
+
+TEST(Removal, FoldersAreRecheckedByKindAndIdentityNotByTime) {
+    struct Case {
+        const char* what;
+        bool replaceFolder;  // a different folder now stands at the same path
+        PathResult expected;
+    } cases[] = {
+        {"files inside it were removed first", false, PathResult::Removed},
+        {"replaced by another folder", true, PathResult::Changed},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        WriteFile(tmp / "tf" / "a.tmp", "a");
+        WriteFile(tmp / "tf" / "b.tmp", "b");
+        // Found a while ago: removing a file inside now surely moves the folder's time.
+        fs::last_write_time(tmp / "tf", fs::last_write_time(tmp / "tf") - std::chrono::hours(1));
+        ItemStamp folder = stampOf(tmp / "tf");
+        ItemStamp file = stampOf(tmp / "tf" / "a.tmp");
+        if (c.replaceFolder) {
+            fs::rename(tmp / "tf", tmp / "old");
+            WriteFile(tmp / "tf" / "other.txt", "new");
+        }
+        RemovalRequest req = requestFor({}, RemovalKind::Permanently, tmp);
+        req.items.push_back({tmp / "tf" / "a.tmp", file, tmp.path()});
+        req.items.push_back({tmp / "tf", folder, tmp.path()});
+        RemovalReport rep = RemovePaths(req);
+        ASSERT_EQ(rep.paths.size(), 2u);
+        EXPECT_EQ(rep.paths[1].result, c.expected) << c.what << ": " << rep.paths[1].reason;
+        EXPECT_EQ(present(tmp / "tf"), c.expected != PathResult::Removed) << c.what;
+    }
+}
+
+TEST(Removal, NeverCrossesAMountPoint) {
+    struct Case {
+        RemovalKind method;
+        const char* item;  // the folder holding the mount, or the mount point itself
+        PathResult expected;
+    } cases[] = {
+        {RemovalKind::Permanently, "junk", PathResult::Failed},
+        {RemovalKind::SecureRemove, "junk", PathResult::Failed},
+        {RemovalKind::Permanently, "junk/mnt", PathResult::Protected},
+        {RemovalKind::SecureRemove, "junk/mnt", PathResult::Protected},
+        {RemovalKind::Recycle, "junk/mnt", PathResult::Protected},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        WriteFile(tmp / "other" / "precious.txt", "keep me");
+        WriteFile(tmp / "junk" / "a.tmp", "a");
+        fs::create_directories(tmp / "junk" / "mnt");
+        BindMount bind(tmp / "other", tmp / "junk" / "mnt");
+        if (!bind.mounted()) GTEST_SKIP() << "bind mounts need root and a system that allows them";
+        RemovalReport rep = RemovePaths(requestFor({tmp / c.item}, c.method, tmp));
+        ASSERT_EQ(rep.paths.size(), 1u);
+        EXPECT_EQ(rep.paths[0].result, c.expected) << c.item << ": " << rep.paths[0].reason;
+        EXPECT_EQ(ReadFile(tmp / "other" / "precious.txt"), "keep me") << c.item;
+        EXPECT_EQ(ReadFile(tmp / "junk" / "mnt" / "precious.txt"), "keep me") << c.item;
+        if (c.expected == PathResult::Failed) {
+            EXPECT_NE(rep.paths[0].reason.find("mnt: a mount point"), std::string::npos) << rep.paths[0].reason;
+            EXPECT_FALSE(present(tmp / "junk" / "a.tmp"));  // what is not mounted goes
+        }
+    }
+}
+
+TEST(Removal, ItemsBeyondThePathLengthLimitAreRemovedOrReportedTruly) {
+    const PathResult expected[] = {PathResult::Removed, PathResult::Removed, PathResult::Trashed,
+                                   PathResult::MovedToFolder};
+    for (std::size_t i = 0; i < std::size(kAllMethods); ++i) {
+        TempDir tmp;
+        const fs::path deep = makeDeep(tmp / "t");
+        ASSERT_GT(deep.string().size(), static_cast<std::size_t>(PATH_MAX));
+        ASSERT_TRUE(presentDeep(deep / "deep.tmp"));
+        EXPECT_TRUE(platform::EntryExists(deep / "deep.tmp"));
+        RemovalRequest req = requestFor({}, kAllMethods[i], tmp);
+        req.items.push_back({deep / "deep.tmp", std::nullopt, tmp / "t"});
+        req.items.push_back({deep, std::nullopt, {}});  // a list that does not know its roots
+        RemovalReport rep = RemovePaths(req);
+        ASSERT_EQ(rep.paths.size(), 2u);
+        for (const auto& r : rep.paths) EXPECT_EQ(r.result, expected[i]) << r.reason;
+        EXPECT_FALSE(presentDeep(deep / "deep.tmp"));
+        EXPECT_FALSE(presentDeep(deep));
+        EXPECT_FALSE(platform::EntryExists(deep));
+        if (kAllMethods[i] == RemovalKind::RemoveToFolder) {
+            EXPECT_TRUE(presentDeep(rep.paths[0].movedTo));
+            EXPECT_TRUE(presentDeep(rep.paths[1].movedTo));
+        }
+        std::vector<platform::OpFailure> failures;
+        EXPECT_TRUE(platform::RemoveTree(tmp / "t", failures));
+        EXPECT_TRUE(platform::RemoveTree(tmp / "holding", failures));
+    }
+}
+
+TEST(Removal, AFolderSwappedForALinkBelowTheRootIsNotFollowed) {
+    struct Case {
+        bool viaLinkedRoot;  // the root itself is a link the user chose: it is followed
+        bool swap;
+        PathResult expected;
+    } cases[] = {
+        {false, true, PathResult::Changed},
+        {true, true, PathResult::Changed},
+        {true, false, PathResult::Removed},
+    };
+    for (const auto& c : cases) {
+        for (RemovalKind method : kAllMethods) {
+            TempDir tmp;
+            WriteFile(tmp / "target" / "sub" / "cache" / "a.tmp", "a");
+            WriteFile(tmp / "elsewhere" / "keep.txt", "k");
+            fs::create_directory_symlink(tmp / "target", tmp / "chosen");
+            const fs::path root = c.viaLinkedRoot ? tmp / "chosen" : tmp / "target";
+            const fs::path item = root / "sub" / "cache";
+            ItemStamp stamp = stampOf(item);
+            if (c.swap) {
+                // Moved away and replaced by a link to its new place, after the scan.
+                fs::rename(tmp / "target" / "sub", tmp / "elsewhere" / "sub");
+                fs::create_directory_symlink(tmp / "elsewhere" / "sub", tmp / "target" / "sub");
+            }
+            RemovalRequest req = requestFor({}, method, tmp);
+            req.items.push_back({item, stamp, root});
+            RemovalReport rep = RemovePaths(req);
+            ASSERT_EQ(rep.paths.size(), 1u);
+            const PathResult want = c.expected == PathResult::Removed && method == RemovalKind::Recycle
+                                        ? PathResult::Trashed
+                                    : c.expected == PathResult::Removed && method == RemovalKind::RemoveToFolder
+                                        ? PathResult::MovedToFolder
+                                        : c.expected;
+            EXPECT_EQ(rep.paths[0].result, want) << PathResultName(rep.paths[0].result) << " " << rep.paths[0].reason;
+            if (c.swap) EXPECT_EQ(ReadFile(tmp / "elsewhere" / "sub" / "cache" / "a.tmp"), "a");
+            else EXPECT_FALSE(present(tmp / "target" / "sub" / "cache"));
+            EXPECT_EQ(ReadFile(tmp / "elsewhere" / "keep.txt"), "k");
+        }
+    }
+}
+
+TEST(DeleteSelected, ItemsKeepTheRootTheyWereFoundUnder) {
+    TempDir tmp;
+    WriteFile(tmp / "target" / "sub" / "cache" / "a.tmp", "a");
+    MyTemps temps;
+    RootRecorder recorder(temps);
+    recorder.mode(ScanMode::TempFolders, (tmp / "target").string() + "/");
+    temps.AddItem("cache/", (tmp / "target" / "sub").string() + "/", "Temporary folder", 1, 0, -1,
+                  stampOf(tmp / "target" / "sub" / "cache"));
+    temps.SetSelectedAt(0, true);
+    EXPECT_EQ(temps.Root(0), (tmp / "target").string() + "/");
+    fs::rename(tmp / "target" / "sub", tmp / "moved");
+    fs::create_directory_symlink(tmp / "moved", tmp / "target" / "sub");
+    DeleteRequest req;
+    req.method = RemovalKind::Permanently;
+    req.autoDelete = true;
+    req.standardScan = false;
+    DeleteResult r = DeleteSelected(temps, nullptr, req, {});
+    ASSERT_EQ(r.report.paths.size(), 1u);
+    EXPECT_EQ(r.report.paths[0].result, PathResult::Changed) << r.report.paths[0].reason;
+    EXPECT_EQ(ReadFile(tmp / "moved" / "cache" / "a.tmp"), "a");
+    EXPECT_EQ(r.outcome, RemovalOutcome::Success2);
 }
