@@ -362,7 +362,8 @@ bool copyAt(int sdir, const char* sname, const fs::path& full, int ddir, const c
     if (S_ISLNK(sx.stx_mode)) {
         std::vector<char> buf(static_cast<size_t>(sx.stx_size > 0 ? sx.stx_size : 4096) + 1);
         ssize_t n = ::readlinkat(sdir, sname, buf.data(), buf.size() - 1);
-        if (n < 0 || ::symlinkat((buf[static_cast<size_t>(n)] = 0, buf.data()), ddir, dname) != 0) {
+        if (n >= 0) buf[static_cast<size_t>(n)] = 0;
+        if (n < 0 || ::symlinkat(buf.data(), ddir, dname) != 0) {
             why = full.string() + ": " + errnoText(errno);
             return false;
         }
