@@ -171,6 +171,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
     platform::InterruptStop interrupt(stopSource);
 
     dup::DupResults results;
+    std::vector<fs::path> searchRoots;  // canonical search folders; empty for a loaded list
     std::uint64_t scanned = 0;
     bool stopped = false;
     dup::SearchMode mode = dup::SearchMode::FileGroups;
@@ -240,6 +241,11 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         request.exclusions = lists.Patterns(ListKind::DupeExclusions);
         request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
 
+        for (const auto& f : request.folders) {
+            std::error_code ec;
+            auto root = fs::canonical(f, ec);
+            if (!ec) searchRoots.push_back(root);
+        }
         auto found = dup::RunDuplicateSearch(request, nullptr, stopSource.get_token());
         for (const auto& p : found.problems) std::cerr << "warning: " << printable(p.path) << ": " << p.reason << "\n";
         scanned = found.scanned;
@@ -291,7 +297,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         std::vector<std::string> notRemoved;
         cb.remove = [&](const std::vector<fs::path>& paths, RemovalKind kind) {
             cleanup::RemovalRequest req;
-            for (const auto& p : paths) req.items.push_back({p, std::nullopt});
+            for (const auto& p : paths) req.items.push_back({p, std::nullopt, dup::SearchRootOf(p, searchRoots)});
             req.method = kind;
             req.holdingFolder = options.RemoveFolder();
             req.dataHome = ctx.env->dataHome();

@@ -1,6 +1,7 @@
 #include "core/duplicates/dup_delete.h"
 
 #include <chrono>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -157,6 +158,25 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
     if (stopped && !selectedRow) out.message = DeleteMessage::Stopped;
     else out.message = anyLeft ? DeleteMessage::Success2 : DeleteMessage::Success;
     return out;
+}
+
+std::filesystem::path SearchRootOf(const std::filesystem::path& file,
+                                   const std::vector<std::filesystem::path>& searchRoots) {
+    std::filesystem::path best;
+    std::size_t bestDepth = 0;
+    for (const auto& root : searchRoots) {
+        // Compared component by component, so /a/b never holds /a/bc/x.
+        auto r = root.begin(), f = file.begin();
+        std::size_t depth = 0;
+        for (; r != root.end() && f != file.end() && *r == *f; ++r, ++f) ++depth;
+        // A trailing separator leaves an empty last component.
+        bool rootDone = r == root.end() || (std::next(r) == root.end() && r->empty());
+        if (rootDone && f != file.end() && (best.empty() || depth > bestDepth)) {
+            best = root;
+            bestDepth = depth;
+        }
+    }
+    return best;
 }
 
 }  // namespace tidyrex::duplicates

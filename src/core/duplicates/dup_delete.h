@@ -43,6 +43,12 @@ struct DeleteOutcome {
     std::vector<DupProblem> skipped;     // left in place by the re-check
 };
 
+// The search folder a found file lies under: the longest of `searchRoots` (canonical
+// folders, as the search walks them) that holds `file`; empty when none does (a loaded
+// list). The removal opens every folder below it without following links.
+std::filesystem::path SearchRootOf(const std::filesystem::path& file,
+                                   const std::vector<std::filesystem::path>& searchRoots);
+
 // The paths Delete would collect: checked file rows, or the selected file row alone.
 std::vector<std::string> CollectForDelete(const DupResults& results, std::optional<std::size_t> selectedRow);
 // How many groups would lose every existing copy.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/cleanup/delete_selected.h"
 #include "core/settings/activity_log.h"
 #include "core/settings/data_folder.h"
 #include "core/settings/rule_lists.h"
@@ -215,7 +216,9 @@ bool CleanupModule::StartScan() {
     bool started = main_.jobs().start(
         [this, request = std::move(request), log, result, live](JobContext& ctx) {
             live->setStop(ctx.stopToken());
-            *result = RunScan(request, temps_, ctx.stopToken(), live.get());
+            // Records the target of each found item, so the removal never leaves it.
+            RootRecorder roots(temps_, live.get());
+            *result = RunScan(request, temps_, ctx.stopToken(), &roots);
             if (log) log->CloseLog();
         },
         level);

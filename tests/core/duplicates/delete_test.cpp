@@ -246,5 +246,24 @@ TEST(DupDelete, ALoadedListWithCollidingChecksumsNeverLosesAUniqueFile) {
     EXPECT_TRUE(fs::exists(f.d / "x/a"));
 }
 
+TEST(SearchRootOf, TheDeepestSearchFolderHoldingTheFileByWholeComponents) {
+    struct Case {
+        const char* file;
+        std::vector<fs::path> roots;
+        const char* expected;
+    } cases[] = {
+        {"/home/u/a/f", {"/home/u"}, "/home/u"},
+        {"/home/u/a/f", {"/home/u", "/home/u/a"}, "/home/u/a"},
+        {"/home/u/a/f", {"/home/u/a", "/home/u"}, "/home/u/a"},
+        {"/home/u/ab/f", {"/home/u/a"}, ""},          // a name that only starts the same
+        {"/home/u/a/f", {"/home/u/a/"}, "/home/u/a/"},  // trailing separator
+        {"/home/u/a", {"/home/u/a"}, ""},             // the folder itself is no file below it
+        {"/srv/x/f", {"/home/u"}, ""},                // a loaded list's row outside every folder
+        {"/f", {"/"}, "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchRootOf(c.file, c.roots), fs::path(c.expected)) << c.file;
+}
+
 }  // namespace
 }  // namespace tidyrex::duplicates
