@@ -67,7 +67,9 @@ std::optional<StartupEntry> findRow(const StartupConfig& config, const std::stri
 
 int report(const OpResult& result) {
     switch (result.outcome) {
-        case OpOutcome::Done: return 0;
+        case OpOutcome::Done:
+            if (!result.message.empty()) std::cout << result.message << "\n";
+            return 0;
         case OpOutcome::NotApplicable:
             std::cerr << "this action does not apply to the entry\n";
             return 1;

@@ -95,7 +95,8 @@ std::string EscapeDesktopString(std::string_view value) {
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
-            case ' ': out += i == 0 ? "\\s" : " "; break;  // a leading blank would be trimmed
+            // Blanks at either end would be trimmed by readers.
+            case ' ': out += i == 0 || i + 1 == value.size() ? "\\s" : " "; break;
             default: out += c;
         }
     }
@@ -115,6 +116,11 @@ std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
             continue;
         }
         inArg = true;
+        if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+            cur += '%';
+            ++i;
+            continue;
+        }
         if (c != '"') {
             cur += c;
             continue;
@@ -125,6 +131,11 @@ std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
             if (q == '"') {
                 closed = true;
                 break;
+            }
+            if (q == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                cur += '%';
+                ++i;
+                continue;
             }
             if (q == '\\' && i + 1 < exec.size()) {
                 char n = exec[i + 1];
@@ -142,13 +153,72 @@ std::optional<std::vector<std::string>> SplitExec(std::string_view exec) {
     return args;
 }
 
-std::string ExecFromCommand(std::string_view command) {
-    std::string doubled;
-    for (char c : command) {
-        doubled += c;
-        if (c == '%') doubled += '%';
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view command) {
+    std::vector<std::string> args;
+    std::string cur;
+    bool inArg = false;
+    for (size_t i = 0; i < command.size(); ++i) {
+        char c = command[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArg) args.push_back(std::move(cur));
+            cur.clear();
+            inArg = false;
+            continue;
+        }
+        inArg = true;
+        if (c == '\\') {
+            // Escapes the next character; a lone one at the end stands for itself.
+            cur += i + 1 < command.size() ? command[++i] : c;
+        } else if (c == '\'') {
+            auto end = command.find('\'', i + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            cur += command.substr(i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            bool closed = false;
+            for (++i; i < command.size(); ++i) {
+                char q = command[i];
+                if (q == '"') {
+                    closed = true;
+                    break;
+                }
+                if (q == '\\' && i + 1 < command.size() &&
+                    std::string_view("\"`$\\").find(command[i + 1]) != std::string_view::npos)
+                    q = command[++i];
+                cur += q;
+            }
+            if (!closed) return std::nullopt;
+        } else {
+            cur += c;
+        }
     }
-    return EscapeDesktopString(doubled);
+    if (inArg) args.push_back(std::move(cur));
+    return args;
+}
+
+std::string ExecFromArguments(const std::vector<std::string>& args) {
+    // Characters that an Exec argument may only hold inside double quotes.
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string exec;
+    for (const std::string& arg : args) {
+        if (!exec.empty()) exec += ' ';
+        bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string::npos;
+        if (quote) exec += '"';
+        for (char c : arg) {
+            if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) exec += '\\';
+            exec += c;
+            if (c == '%') exec += '%';  // a literal percent, never a field code
+        }
+        if (quote) exec += '"';
+    }
+    // The string escapes come on top of the quoting: a quoted backslash is written as four.
+    return EscapeDesktopString(exec);
+}
+
+std::optional<std::string> ExecFromCommand(std::string_view command) {
+    auto args = SplitCommandLine(command);
+    if (!args || args->empty()) return std::nullopt;
+    return ExecFromArguments(*args);
 }
 
 std::string LauncherProgram(const DesktopEntry& entry) {

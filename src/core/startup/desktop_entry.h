@@ -29,11 +29,21 @@ std::string UnescapeDesktopString(std::string_view value);
 std::string EscapeDesktopString(std::string_view value);
 
 // The arguments of an (already unescaped) Exec value: blanks separate arguments,
-// double quotes group them with \" \` \$ \\ inside. nullopt for an unterminated quote.
+// double quotes group them with \" \` \$ \\ inside, "%%" is a percent sign; other
+// field codes are kept as written. nullopt for an unterminated quote.
 std::optional<std::vector<std::string>> SplitExec(std::string_view exec);
-// An Exec value that starts `command` exactly as typed: string escapes applied and
-// "%" doubled so that no field code is read into it.
-std::string ExecFromCommand(std::string_view command);
+
+// The arguments of a command typed as in a shell, without any expansion: blanks
+// separate arguments, '...' is taken literally, "..." with \" \` \$ \\ inside, and a
+// backslash outside quotes takes the next character as it is. ; $ | and the like are
+// plain characters. nullopt for an unterminated quote.
+std::optional<std::vector<std::string>> SplitCommandLine(std::string_view command);
+// The Exec value (string escapes applied) that starts these arguments exactly:
+// arguments with reserved characters in double quotes, "%" doubled.
+std::string ExecFromArguments(const std::vector<std::string>& args);
+// ExecFromArguments of the typed command; nullopt when it has an unterminated quote
+// or no argument at all.
+std::optional<std::string> ExecFromCommand(std::string_view command);
 
 // The program a launcher starts: TryExec when given, else the first argument of Exec;
 // empty when there is none.

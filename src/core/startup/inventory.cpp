@@ -69,7 +69,7 @@ std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
 }
 
 bool isSwitchedOffFile(const fs::path& p) {
-    auto bytes = platform::ReadFileBytes(p);
+    auto bytes = ReadLauncherFile(p);
     return bytes && IsSwitchedOff(ParseDesktopEntry(*bytes));
 }
 
@@ -112,8 +112,10 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
 
 }  // namespace
 
+std::optional<std::string> ReadLauncherFile(const fs::path& path) { return platform::ReadFileBytes(path); }
+
 std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher) {
-    auto bytes = platform::ReadFileBytes(launcher);
+    auto bytes = ReadLauncherFile(launcher);
     if (!bytes) return {};
     return resolveInPath(LauncherProgram(ParseDesktopEntry(*bytes)), config.searchPath);
 }
@@ -164,9 +166,11 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
             row.Location = rec->RootKey + "\\..\\" + lastComponent(rec->Key);
         } else {
             row.Type = EntryType::Link;
-            // A common launcher kept off by a user copy still lives in its own folder.
-            fs::path launcher = rec->overrideFile.empty() ? config.storeFolder / name
-                                                          : fs::path(rec->RootKey) / rec->originalName;
+            // A system launcher kept off by a user copy still lives in its own folder.
+            fs::path launcher = config.storeFolder / name;
+            std::error_code ec;
+            if (!rec->overrideFile.empty() && !fs::exists(fs::symlink_status(launcher, ec)))
+                launcher = fs::path(rec->RootKey) / rec->originalName;
             row.File = ShortcutTarget(config, launcher);
             row.Location = rec->RootKey;
         }

@@ -28,12 +28,18 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
 // or empty when the file is missing or names none.
 std::string ShortcutTarget(const StartupConfig& config, const std::filesystem::path& launcher);
 
+// A launcher file's bytes, or nullopt when it cannot be read.
+std::optional<std::string> ReadLauncherFile(const std::filesystem::path& path);
+
 // One record of the disabled store as stored.
 struct DisabledRecord {
     std::string recordName;  // the sub-key name (the row's Name)
     std::string Path, Key, RootKey, Type;
     std::string originalName;  // the entry's own name (differs when two records collide)
-    std::string overrideFile;  // a user copy with Hidden=true that keeps a common launcher off
+    // A user copy with Hidden=true that keeps a system launcher off: for a system launcher
+    // switched off here (Key = RootKey = the system folder), or in place of a disabled user
+    // launcher that hid a system one (Key = RootKey = the user folder, launcher in the store).
+    std::string overrideFile;
 };
 std::optional<DisabledRecord> ReadDisabledRecord(const StartupConfig& config, const std::string& recordName);
 

@@ -1,8 +1,11 @@
 #include "core/startup/operations.h"
 
+#include <initializer_list>
+#include <optional>
 #include <system_error>
 
 #include "core/startup/desktop_entry.h"
+#include "core/text/encoding.h"
 #include "core/startup/inventory.h"
 #include "platform/file_io.h"
 #include "platform/file_ops.h"
@@ -16,11 +19,18 @@ using platform::RegValue;
 
 namespace {
 
-std::string fill(std::string text, std::string_view value) {
-    auto pos = text.find("%s");
-    if (pos != std::string::npos) text.replace(pos, 2, value);
+// Puts the values into the %s places of text, in order.
+std::string fill(std::string text, std::initializer_list<std::string_view> values) {
+    size_t from = 0;
+    for (std::string_view value : values) {
+        auto pos = text.find("%s", from);
+        if (pos == std::string::npos) break;
+        text.replace(pos, 2, value);
+        from = pos + value.size();
+    }
     return text;
 }
+std::string fill(std::string text, std::string_view value) { return fill(std::move(text), {value}); }
 
 OpResult refused(std::string message) { return {OpOutcome::Refused, std::move(message)}; }
 OpResult notApplicable() { return {OpOutcome::NotApplicable, {}}; }
@@ -60,15 +70,6 @@ bool present(const fs::path& p) {
 bool isFolder(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
-}
-
-bool sameFolder(const fs::path& a, const fs::path& b) {
-    auto norm = [](const fs::path& p) {
-        std::string s = p.lexically_normal().string();
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
-        return s;
-    };
-    return !a.empty() && !b.empty() && norm(a) == norm(b);
 }
 
 std::string recordKey(std::string_view recordName) { return DisabledStoreKey() + "\\" + std::string(recordName); }
@@ -144,30 +145,71 @@ OpResult disableRegistry(const StartupConfig& c, StartupEntry& row, const Startu
     return {};
 }
 
-// Keeps a common launcher off for this user only: a user copy of it with Hidden=true.
-OpResult writeOverride(const StartupConfig& c, StartupEntry& row, const fs::path& launcher,
-                       const std::string& recordName, DisabledRecord r) {
+OpResult done(std::string message = {}) { return {OpOutcome::Done, std::move(message)}; }
+
+// Writes the record, then the switched-off copy at `copy` made of `bytes` (Hidden=true
+// added, every other line kept); the record goes again when the copy cannot be written.
+OpResult writeOverride(const StartupConfig& c, const std::string& recordName, DisabledRecord r, const fs::path& copy,
+                       std::string_view bytes, std::string_view name) {
+    std::string error;
+    if (!platform::CreateFolders(copy.parent_path(), &error)) return changeFailed(c, name, error);
+    r.overrideFile = copy.string();
+    if (!writeRecord(c, recordName, r)) return storeFailed(c, name);
+    if (!platform::WriteFileAtomic(copy, WithHiddenOverride(bytes), &error)) {
+        dropRecord(c, recordName);
+        return changeFailed(c, name, error);
+    }
+    return {};
+}
+
+// The record of a system launcher kept off by a user copy (writeOverride names the copy).
+DisabledRecord systemOverrideRecord(const StartupConfig& c, const fs::path& system) {
+    DisabledRecord r;
+    r.Path = ShortcutTarget(c, system);
+    r.Key = r.RootKey = FolderDisplay(system.parent_path());
+    r.Type = "File";
+    r.originalName = system.filename().string();
+    return r;
+}
+
+OpResult keptOffMessage(const StartupConfig& c, std::string_view name, const fs::path& system) {
+    return done(fill(c.Text("StartupManager", "mess_ShadowKept",
+                            "A copy of \"%s\" with Hidden=true stays in %s, so that the system launcher %s "
+                            "does not start instead."),
+                     {name, FolderDisplay(c.userFolder), system.string()}));
+}
+
+// A system launcher is switched off for this user only: a user copy with Hidden=true.
+// The system's file is never moved or changed, whoever runs the program.
+OpResult disableSystem(const StartupConfig& c, StartupEntry& row, const fs::path& launcher) {
     fs::path copy = c.userFolder / row.Name;
     if (present(copy)) return nameExists(c, row.Name);
-    auto bytes = platform::ReadFileBytes(launcher);
+    auto bytes = ReadLauncherFile(launcher);
     if (!bytes) return changeFailed(c, row.Name, "cannot read " + launcher.string());
-    std::string error;
-    if (!platform::CreateFolders(c.userFolder, &error)) return changeFailed(c, row.Name, error);
-    r.overrideFile = copy.string();
-    if (!writeRecord(c, recordName, r)) return storeFailed(c, row.Name);
-    if (!platform::WriteFileAtomic(copy, WithHiddenOverride(*bytes), &error)) {
-        dropRecord(c, recordName);
-        return changeFailed(c, row.Name, error);
-    }
+    std::string recordName = uniqueRecordName(c, row.Name, true);
+    OpResult res = writeOverride(c, recordName, systemOverrideRecord(c, launcher), copy, *bytes, row.Name);
+    if (!res.ok()) return res;
+    res = done(fill(c.Text("StartupManager", "mess_SystemSwitchedOff",
+                           "\"%s\" belongs to the system: it was switched off for this user by a copy with "
+                           "Hidden=true in %s."),
+                    {row.Name, FolderDisplay(c.userFolder)}));
     row.Status = EntryStatus::Disabled;
     row.Name = recordName;
-    return {};
+    return res;
 }
 
 OpResult disableLink(const StartupConfig& c, StartupEntry& row) {
     fs::path folder = row.Location;
     fs::path launcher = folder / row.Name;
     if (!present(launcher)) return targetMissing(c, launcher.string());
+    if (IsSystemFolder(c, folder)) return disableSystem(c, row, launcher);
+    // A user launcher that hides a system one: taking it away would start the system one.
+    std::optional<fs::path> shadowed;
+    if (SameFolder(folder, c.userFolder)) shadowed = ShadowedSystemLauncher(c, row.Name);
+    std::optional<std::string> bytes;
+    if (shadowed && !(bytes = ReadLauncherFile(launcher)))
+        return changeFailed(c, row.Name, "cannot read " + launcher.string());
+
     std::string recordName = uniqueRecordName(c, row.Name, true);
     DisabledRecord r;
     r.Path = row.File;
@@ -175,24 +217,44 @@ OpResult disableLink(const StartupConfig& c, StartupEntry& row) {
     r.RootKey = row.Location;
     r.Type = "File";
     r.originalName = row.Name;
-    bool common = c.desktopRules && sameFolder(folder, c.commonFolder);
+    if (shadowed) r.overrideFile = launcher.string();
 
     std::string error;
     if (!platform::CreateFolders(c.storeFolder, &error)) return changeFailed(c, row.Name, error);
     if (!writeRecord(c, recordName, r)) return storeFailed(c, row.Name);
-    if (!platform::MoveEntry(launcher, c.storeFolder / recordName, &error)) {
+    fs::path stored = c.storeFolder / recordName;
+    if (!platform::MoveEntry(launcher, stored, &error)) {
         dropRecord(c, recordName);
         // A copy left behind by a half-done move across file systems: the original is still in place.
-        if (present(launcher) && present(c.storeFolder / recordName)) {
+        if (present(launcher) && present(stored)) {
             std::vector<platform::OpFailure> ignored;
-            platform::RemoveTree(c.storeFolder / recordName, ignored);
+            platform::RemoveTree(stored, ignored);
         }
-        if (common && present(launcher)) return writeOverride(c, row, launcher, recordName, r);
         return changeFailed(c, row.Name, error);
     }
+    if (shadowed && !platform::WriteFileAtomic(launcher, WithHiddenOverride(*bytes), &error)) {
+        std::string ignored;
+        platform::MoveEntry(stored, launcher, &ignored);
+        dropRecord(c, recordName);
+        return changeFailed(c, row.Name, error);
+    }
+    std::string shownName = row.Name;
     row.Status = EntryStatus::Disabled;
     row.Name = recordName;
+    if (shadowed) return keptOffMessage(c, shownName, *shadowed);
     return {};
+}
+
+// Takes back our switched-off copy when it is still switched off; a copy the user has
+// changed since is left alone. False only when removing it failed.
+bool removeOwnOverride(const fs::path& copy, std::string* error) {
+    if (!present(copy)) return true;
+    auto bytes = ReadLauncherFile(copy);
+    if (!bytes || !IsSwitchedOff(ParseDesktopEntry(*bytes))) return true;
+    std::error_code ec;
+    if (fs::remove(copy, ec)) return true;
+    if (error) *error = ec.message();
+    return false;
 }
 
 }  // namespace
@@ -230,16 +292,10 @@ OpResult EnableEntry(const StartupConfig& config, StartupEntry& row) {
         return {};
     }
 
-    if (!rec->overrideFile.empty()) {
-        // Only our own switched-off copy is removed; a copy the user changed since stays.
-        fs::path copy = rec->overrideFile;
-        if (present(copy)) {
-            auto bytes = platform::ReadFileBytes(copy);
-            if (bytes && IsSwitchedOff(ParseDesktopEntry(*bytes))) {
-                std::error_code ec;
-                if (!fs::remove(copy, ec)) return changeFailed(config, row.Name, ec.message());
-            }
-        }
+    if (!rec->overrideFile.empty() && !SameFolder(rec->RootKey, config.userFolder)) {
+        // A system launcher kept off by our user copy: the copy goes, the system's file was never touched.
+        std::string error;
+        if (!removeOwnOverride(rec->overrideFile, &error)) return changeFailed(config, row.Name, error);
         dropRecord(config, rec->recordName);
         row.Status = EntryStatus::Active;
         row.Name = rec->originalName;
@@ -249,15 +305,30 @@ OpResult EnableEntry(const StartupConfig& config, StartupEntry& row) {
     fs::path folder = rec->RootKey;
     if (folder.empty() || !isFolder(folder)) return targetMissing(config, rec->RootKey);
     fs::path target = folder / rec->originalName;
-    if (present(target)) return nameExists(config, rec->originalName);
     fs::path stored = config.storeFolder / rec->recordName;
+    // A user launcher that hid a system one: its switched-off copy stands in its place until now.
+    bool overCopy = !rec->overrideFile.empty() && SameFolder(target, rec->overrideFile);
+    std::optional<std::string> copyBytes;
+    if (overCopy && present(target)) {
+        copyBytes = ReadLauncherFile(target);
+        if (!copyBytes || !IsSwitchedOff(ParseDesktopEntry(*copyBytes))) return nameExists(config, rec->originalName);
+    } else if (present(target)) {
+        return nameExists(config, rec->originalName);
+    }
     if (!present(stored))
         return refusedText(config, "mess_StoredFileMissing",
                            "The saved launcher of \"%s\" is missing from the store folder. Delete the entry to "
                            "remove it from the list.",
                            row.Name);
     std::string error;
-    if (!platform::MoveEntry(stored, target, &error)) return changeFailed(config, row.Name, error);
+    if (copyBytes) {
+        std::error_code ec;
+        if (!fs::remove(target, ec)) return changeFailed(config, row.Name, ec.message());
+    }
+    if (!platform::MoveEntry(stored, target, &error)) {
+        if (copyBytes) platform::WriteFileAtomic(target, *copyBytes);
+        return changeFailed(config, row.Name, error);
+    }
     dropRecord(config, rec->recordName);
     row.Status = EntryStatus::Active;
     row.Name = rec->originalName;
@@ -293,6 +364,22 @@ Question DeleteQuestion(const StartupConfig& config, const StartupEntry& row) {
                  row.Name)};
 }
 
+namespace {
+
+// Deletes a user launcher that hides a system one: its file stays as a switched-off copy
+// (kept by a record of the system launcher), so the system one does not start instead.
+OpResult deleteKeepingShadow(const StartupConfig& c, const StartupEntry& row, const fs::path& launcher,
+                             const fs::path& system) {
+    auto bytes = ReadLauncherFile(launcher);
+    if (!bytes) return changeFailed(c, row.Name, "cannot read " + launcher.string());
+    std::string recordName = uniqueRecordName(c, system.filename().string(), true);
+    OpResult res = writeOverride(c, recordName, systemOverrideRecord(c, system), launcher, *bytes, row.Name);
+    if (!res.ok()) return res;
+    return keptOffMessage(c, row.Name, system);
+}
+
+}  // namespace
+
 OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
     auto& reg = *config.registry;
     auto systemEntry = [&] {
@@ -300,13 +387,15 @@ OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
                            "\"%s\" belongs to the system and cannot be deleted here. Disable it instead.", row.Name);
     };
     if (row.Type == EntryType::Link && (row.Status == EntryStatus::Active || row.switchedOffInPlace)) {
-        fs::path launcher = fs::path(row.Location) / row.Name;
+        fs::path folder = row.Location;
+        fs::path launcher = folder / row.Name;
+        if (IsSystemFolder(config, folder)) return systemEntry();
+        if (SameFolder(folder, config.userFolder))
+            if (auto system = ShadowedSystemLauncher(config, row.Name))
+                return deleteKeepingShadow(config, row, launcher, *system);
         std::error_code ec;
         fs::remove(launcher, ec);  // a link is removed as a link
-        if (ec) {
-            if (config.desktopRules && sameFolder(row.Location, config.commonFolder)) return systemEntry();
-            return changeFailed(config, row.Name, ec.message());
-        }
+        if (ec) return changeFailed(config, row.Name, ec.message());
         return {};
     }
     if (row.Status == EntryStatus::Active) {
@@ -317,11 +406,25 @@ OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
         return {};
     }
     auto rec = ReadDisabledRecord(config, row.Name);
-    if (rec && !rec->overrideFile.empty()) return systemEntry();
+    bool userShadow = rec && !rec->overrideFile.empty() && SameFolder(rec->RootKey, config.userFolder);
+    // A system launcher kept off by a user copy, or moved into the store by an earlier version.
+    if (rec && rec->Type != "Reg" && !userShadow && (!rec->overrideFile.empty() || IsSystemFolder(config, rec->RootKey)))
+        return systemEntry();
     if (row.Type == EntryType::Link) {
         std::error_code ec;
         fs::remove(config.storeFolder / row.Name, ec);
         if (ec) return changeFailed(config, row.Name, ec.message());
+    }
+    if (userShadow) {
+        // The saved launcher is gone; its switched-off copy now keeps the system launcher off.
+        if (auto system = ShadowedSystemLauncher(config, rec->originalName)) {
+            DisabledRecord r = systemOverrideRecord(config, *system);
+            r.overrideFile = rec->overrideFile;
+            if (!writeRecord(config, rec->recordName, r)) return storeFailed(config, row.Name);
+            return keptOffMessage(config, rec->originalName, *system);
+        }
+        std::string error;
+        if (!removeOwnOverride(rec->overrideFile, &error)) return changeFailed(config, row.Name, error);
     }
     if (rec) dropRecord(config, row.Name);
     return {};
@@ -348,13 +451,24 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     bool badName = fileName.empty() || fileName == "." || fileName == ".." || sanitize(fileName) != fileName;
     if (badName)
         return refusedText(config, "mess_InvalidName", "\"%s\" cannot be used as the name of an entry.", name);
-    if (command.empty() || command.find_first_of("\r\n") != std::string_view::npos)
+    if (!IsValidUtf8(name))
+        return refusedText(config, "mess_InvalidName", "\"%s\" cannot be used as the name of an entry.", name);
+    bool controls = false;
+    for (char ch : command) {
+        auto u = static_cast<unsigned char>(ch);
+        controls = controls || (u < 0x20 && ch != '\t') || u == 0x7F;
+    }
+    if (command.empty() || controls || !IsValidUtf8(command))
         return refusedText(config, "mess_InvalidCommand", "The command of \"%s\" must be one line of text.", name);
+    auto exec = ExecFromCommand(command);
+    if (!exec)
+        return refusedText(config, "mess_UnclosedQuote",
+                           "The command of \"%s\" has a quote that is not closed, or no program.", name);
     if (lower(fileName).size() <= config.launcherSuffix.size() ||
         lower(fileName).substr(fileName.size() - config.launcherSuffix.size()) != lower(config.launcherSuffix))
         fileName += config.launcherSuffix;
     std::string error;
-    if (sameFolder(folder, config.userFolder)) {
+    if (SameFolder(folder, config.userFolder)) {
         // A new account has no autostart folder yet; it is the place new entries go.
         if (!platform::CreateFolders(folder, &error)) return changeFailed(config, name, error);
     } else if (!isFolder(folder)) {
@@ -364,7 +478,7 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     if (present(target)) return nameExists(config, fileName);
     std::string title(name);
     std::string bytes = "[Desktop Entry]\nType=Application\nName=" + EscapeDesktopString(title) +
-                        "\nExec=" + ExecFromCommand(command) + "\n";
+                        "\nExec=" + *exec + "\n";
     if (!platform::WriteFileAtomic(target, bytes, &error)) return changeFailed(config, name, error);
     return {};
 }

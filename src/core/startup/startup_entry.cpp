@@ -1,5 +1,7 @@
 #include "core/startup/startup_entry.h"
 
+#include <system_error>
+
 #include "core/settings/data_folder.h"
 #include "core/settings/settings.h"
 
@@ -77,6 +79,29 @@ std::string FolderDisplay(const fs::path& folder) {
         s.pop_back();
     s += static_cast<char>(fs::path::preferred_separator);
     return s;
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    auto norm = [](const fs::path& p) {
+        std::string s = p.lexically_normal().string();
+        while (s.size() > 1 && (s.back() == '/' || s.back() == static_cast<char>(fs::path::preferred_separator)))
+            s.pop_back();
+        return s;
+    };
+    return !a.empty() && !b.empty() && norm(a) == norm(b);
+}
+
+bool IsSystemFolder(const StartupConfig& config, const fs::path& folder) {
+    return config.desktopRules && SameFolder(folder, config.commonFolder);
+}
+
+std::optional<fs::path> ShadowedSystemLauncher(const StartupConfig& config, std::string_view fileName) {
+    if (!config.desktopRules || fileName.empty() || config.commonFolder.empty()) return std::nullopt;
+    fs::path candidate = config.commonFolder / std::string(fileName);
+    std::error_code ec;
+    auto st = fs::symlink_status(candidate, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return std::nullopt;
+    return candidate;
 }
 
 }  // namespace tidyrex::startup

@@ -79,4 +79,15 @@ std::optional<StartupLocation> LocationOf(const StartupConfig& config, std::stri
 // A folder as rows show it: the path with one trailing separator.
 std::string FolderDisplay(const std::filesystem::path& folder);
 
+// True when both name the same folder (a trailing separator and "." steps ignored).
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True for the system's launcher folders: their launchers belong to every user and to
+// the packages that installed them, so they are never moved, changed or removed.
+bool IsSystemFolder(const StartupConfig& config, const std::filesystem::path& folder);
+
+// The system launcher that a launcher of this file name at the top of the user folder
+// hides from the session, or nullopt when there is none.
+std::optional<std::filesystem::path> ShadowedSystemLauncher(const StartupConfig& config, std::string_view fileName);
+
 }  // namespace tidyrex::startup

@@ -51,11 +51,22 @@ TEST_F(CliStartupTest, ListCreateDisableEnableDelete) {
     EXPECT_EQ(rows[1]["file"], "/opt/a b/x");
     EXPECT_EQ(rows[1]["location"], (dir / "sys/autostart").string() + "/");
 
-    ASSERT_EQ(run({"startup", "disable", "system one.desktop"}).exitCode, 0);
+    // A system launcher is switched off for this user by a copy; its own file stays.
+    CliResult off = run({"startup", "disable", "system one.desktop"});
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_NE(off.out.find(user().string()), std::string::npos) << off.out;
     EXPECT_EQ(list()[1]["status"], "Disabled");
-    EXPECT_EQ(ReadFile(store() / "system one.desktop"), bytes);
+    EXPECT_EQ(ReadFile(dir / "sys/autostart/system one.desktop"), bytes);
+    EXPECT_FALSE(fs::exists(store() / "system one.desktop"));
+    EXPECT_NE(ReadFile(user() / "system one.desktop").find("Hidden=true"), std::string::npos);
     EXPECT_EQ(run({"startup", "disable", "system one.desktop"}).exitCode, 1);  // not applicable
+    EXPECT_EQ(run({"startup", "delete", "system one.desktop", "--yes"}).exitCode, 1);
     ASSERT_EQ(run({"startup", "enable", "system one.desktop"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "sys/autostart/system one.desktop"), bytes);
+    EXPECT_FALSE(fs::exists(user() / "system one.desktop"));
+    CliResult refused = run({"startup", "delete", "system one.desktop", "--yes"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("belongs to the system"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadFile(dir / "sys/autostart/system one.desktop"), bytes);
 
     CliResult no = run({"startup", "delete", "My \"Quoted\" Tool.desktop"});  // stdin is empty: the answer is no
@@ -64,6 +75,17 @@ TEST_F(CliStartupTest, ListCreateDisableEnableDelete) {
     EXPECT_TRUE(fs::exists(user() / "My \"Quoted\" Tool.desktop"));
     ASSERT_EQ(run({"startup", "delete", "My \"Quoted\" Tool.desktop", "--yes"}).exitCode, 0);
     EXPECT_EQ(list().size(), 1u);
+
+    // A user launcher of the same name as the system one hides it; deleting it keeps it hidden.
+    WriteFile(user() / "system one.desktop", "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n");
+    CliResult kept = run({"startup", "delete", "system one.desktop", "--yes"});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_NE(kept.out.find("Hidden=true"), std::string::npos) << kept.out;
+    EXPECT_NE(ReadFile(user() / "system one.desktop").find("Hidden=true"), std::string::npos);
+    json after = list();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]["status"], "Disabled");
+    EXPECT_EQ(after[0]["location"], (dir / "sys/autostart").string() + "/");
 }
 
 TEST_F(CliStartupTest, RepeatedNamesNeedALocationAndAreKeptApartWhenDisabled) {

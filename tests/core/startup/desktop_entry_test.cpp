@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/startup/desktop_entry.h"
 
 namespace tidyrex::startup {
@@ -89,17 +91,39 @@ TEST(DesktopEntry, HiddenOverrideKeepsEverythingElse) {
     EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(WithHiddenOverride("garbage"))));
 }
 
-TEST(DesktopEntry, CommandsRoundTripThroughExec) {
-    for (std::string command : {"/usr/bin/app --x \"a b\"", "tool 100%", " leading", "back\\slash"}) {
-        std::string file = "[Desktop Entry]\nExec=" + ExecFromCommand(command) + "\n";
-        auto exec = ParseDesktopEntry(file).get("Exec");
-        ASSERT_TRUE(exec) << command;
-        std::string undoubled;
-        for (size_t i = 0; i < exec->size(); ++i) {
-            undoubled += (*exec)[i];
-            if ((*exec)[i] == '%' && i + 1 < exec->size() && (*exec)[i + 1] == '%') ++i;
+TEST(DesktopEntry, TypedCommandsBecomeQuotedExecValues) {
+    struct Case {
+        std::string command;
+        std::optional<std::vector<std::string>> args;
+        std::string exec;  // as written in the file
+    };
+    const Case cases[] = {
+        {"/usr/bin/app --x", {{"/usr/bin/app", "--x"}}, "/usr/bin/app --x"},
+        {"'/opt/my app/run' 100%", {{"/opt/my app/run", "100%"}}, "\"/opt/my app/run\" 100%%"},
+        {"sh -c 'a; b $X'", {{"sh", "-c", "a; b $X"}}, "sh -c \"a; b \\\\$X\""},
+        {R"(x "q\"uote" back\\slash 'in\side')", {{"x", "q\"uote", "back\\slash", "in\\side"}},
+         R"(x "q\\"uote" "back\\\\slash" "in\\\\side")"},
+        {"x \"\" `y`", {{"x", "", "`y`"}}, "x \"\" \"\\\\`y\\\\`\""},
+        {"x\ty", {{"x", "y"}}, "x y"},
+        {"trailing\\", {{"trailing\\"}}, "\"trailing\\\\\\\\\""},
+        {"open 'quote", std::nullopt, ""},
+        {"open \"quote", std::nullopt, ""},
+        {"   ", std::vector<std::string>{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(SplitCommandLine(c.command), c.args);
+        auto exec = ExecFromCommand(c.command);
+        if (!c.args || c.args->empty()) {
+            EXPECT_FALSE(exec);
+            continue;
         }
-        EXPECT_EQ(undoubled, command);
+        ASSERT_TRUE(exec);
+        EXPECT_EQ(*exec, c.exec);
+        // Read back as a launcher: the string escapes, then the quoting, give the arguments again.
+        auto read = ParseDesktopEntry("[Desktop Entry]\nExec=" + *exec + "\n").get("Exec");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(SplitExec(*read), c.args);
     }
 }
 

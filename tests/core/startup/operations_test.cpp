@@ -222,7 +222,6 @@ TEST_F(StartupTest, DeleteLaunchersActiveAndDisabled) {
 }
 
 TEST_F(StartupTest, CommonLauncherTheUserCannotMoveIsKeptOffByAUserCopy) {
-    if (test::RunningAsRoot()) GTEST_SKIP() << "root can move every launcher";
     const std::string bytes = launcher("/usr/bin/sys") + "Name=Sys\n";
     test::WriteFile(cfg.commonFolder / "sys.desktop", bytes);
     fs::permissions(cfg.commonFolder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -246,18 +245,21 @@ TEST_F(StartupTest, CommonLauncherTheUserCannotMoveIsKeptOffByAUserCopy) {
 }
 
 TEST_F(StartupTest, CreateLauncher) {
-    ASSERT_TRUE(CreateLauncher(cfg, cfg.userFolder, "My Tool", "/opt/my tool/run --level 100%").ok());
+    ASSERT_TRUE(CreateLauncher(cfg, cfg.userFolder, "My Tool", "'/opt/my tool/run' --level 100%").ok());
     std::string bytes = test::ReadFile(cfg.userFolder / "My Tool.desktop");
     DesktopEntry e = ParseDesktopEntry(bytes);
     EXPECT_EQ(e.get("Name"), "My Tool");
-    EXPECT_EQ(e.get("Exec"), "/opt/my tool/run --level 100%%");
+    EXPECT_EQ(e.get("Exec"), "\"/opt/my tool/run\" --level 100%%");
     EXPECT_EQ(row("My Tool.desktop").Status, EntryStatus::Active);
 
     struct Case {
         std::string name, command;
     };
-    const Case bad[] = {{"My Tool", "again"}, {"My Tool.desktop", "again"}, {"", "x"},      {"a/b", "x"},
-                        {"..", "x"},          {"line\nbreak", "x"},         {"ok", ""},     {"ok", "two\nlines"}};
+    const Case bad[] = {{"My Tool", "again"},  {"My Tool.desktop", "again"}, {"", "x"},
+                        {"a/b", "x"},          {"..", "x"},                  {"line\nbreak", "x"},
+                        {"ok", ""},            {"ok", "two\nlines"},         {"ok", "   "},
+                        {"ok", "sh -c 'open"}, {"ok", "say \"open"},         {"ok", "bell \x07"},
+                        {"Caf\xE9", "x"},      {"ok", "/opt/caf\xE9"}};
     for (const auto& c : bad) {
         OpResult res = CreateLauncher(cfg, cfg.userFolder, c.name, c.command);
         EXPECT_EQ(res.outcome, OpOutcome::Refused) << c.name;
@@ -265,6 +267,170 @@ TEST_F(StartupTest, CreateLauncher) {
     }
     EXPECT_EQ(test::ReadFile(cfg.userFolder / "My Tool.desktop"), bytes);
     EXPECT_EQ(CreateLauncher(cfg, dir / "no/such/folder", "x", "x").outcome, OpOutcome::Refused);
+}
+
+// Commands as a user types them (shell quoting, no expansion) and the arguments the
+// program must receive; names with characters that need the string escapes.
+TEST_F(StartupTest, CreatedLaunchersAreValidAndStartTheTypedArguments) {
+    struct Case {
+        std::string name, command;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"Quotes", R"(/usr/bin/printf '%s\n' "a \"b\" c")", {"/usr/bin/printf", R"(%s\n)", R"(a "b" c)"}},
+        {"Semicolon", "sh -c 'sleep 5; notify-send done'", {"sh", "-c", "sleep 5; notify-send done"}},
+        {"Dollar", R"(sh -c "echo \$HOME $PATH > /tmp/x")", {"sh", "-c", "echo $HOME $PATH > /tmp/x"}},
+        {"Unquoted specials", "a;b $x c|d e&f", {"a;b", "$x", "c|d", "e&f"}},
+        {"Backslashes", R"(wine "C:\\Program Files\\App\\app.exe" 'D:\x\' my\ file \\)",
+         {"wine", R"(C:\Program Files\App\app.exe)", R"(D:\x\)", "my file", "\\"}},
+        {"Percent", "tool --level 100% %U %%", {"tool", "--level", "100%", "%U", "%%"}},
+        {"Backtick", "echo `date` \"`id`\"", {"echo", "`date`", "`id`"}},
+        {"Empty and blanks", "tool \"\" ''\tx   y", {"tool", "", "", "x", "y"}},
+        {"Reserved", "tool '<>|&*?#()~' =a \"'\"", {"tool", "<>|&*?#()~", "=a", "'"}},
+        {"Unicode", "/opt/caf\xC3\xA9/run \xE2\x98\x95", {"/opt/caf\xC3\xA9/run", "\xE2\x98\x95"}},
+        {" Blanks at both ends ", "x", {"x"}},
+        {"Name; with \"quotes\", 100% and $HOME", "x", {"x"}},
+        {"#[Group]=x", "x", {"x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpResult res = CreateLauncher(cfg, cfg.userFolder, c.name, c.command);
+        ASSERT_TRUE(res.ok()) << res.message;
+        fs::path file = cfg.userFolder / (c.name + ".desktop");
+        EXPECT_VALID_DESKTOP_FILE(file, dir.path());
+        DesktopEntry e = ParseDesktopEntry(test::ReadFile(file));
+        EXPECT_EQ(e.get("Name"), c.name);
+        ASSERT_TRUE(e.get("Exec"));
+        EXPECT_EQ(SplitExec(*e.get("Exec")), c.args) << *e.get("Exec");
+        EXPECT_EQ(row(c.name + ".desktop").File, c.args.front());
+    }
+}
+
+// System launchers belong to every user and to their packages: whatever is done to them
+// or to a user launcher that hides one, their files stay as they are, and a session
+// starts them only when the user asks for it.
+enum class Act { Disable, Enable, Delete };
+enum class UserFile { None, Original, SwitchedOff };
+struct Step {
+    Act act;
+    bool common;  // the row listed at the system folder, else at the user folder
+    OpOutcome outcome;
+    bool tells;         // done, with a message saying what was kept
+    bool startsAfter;   // a session starts app.desktop afterwards
+};
+struct SafetyCase {
+    std::string what;
+    std::string systemFile;  // content of the system's app.desktop
+    std::string userFile;    // content of the user's app.desktop; empty: none
+    std::vector<Step> steps;
+    UserFile userAfter;
+};
+
+const std::string kSystem = "[Desktop Entry]\nType=Application\nName=App\nExec=/usr/bin/system-app\n";
+const std::string kMine = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/my-app --x\n";
+
+void PrintTo(const SafetyCase& c, std::ostream* os) { *os << c.what; }
+
+class SystemLauncherTest : public StartupTest, public ::testing::WithParamInterface<SafetyCase> {};
+
+TEST_P(SystemLauncherTest, StaysAsItIsAndOffWhenTheUserSaysSo) {
+    const SafetyCase& c = GetParam();
+    const fs::path system = cfg.commonFolder / "app.desktop", user = cfg.userFolder / "app.desktop";
+    test::WriteFile(system, c.systemFile);
+    if (!c.userFile.empty()) test::WriteFile(user, c.userFile);
+    fs::create_directories(cfg.userFolder);
+
+    int n = 0;
+    for (const Step& step : c.steps) {
+        SCOPED_TRACE("step " + std::to_string(++n));
+        StartupEntry r = row("app.desktop", step.common ? commonLoc() : userLoc());
+        OpResult res = step.act == Act::Disable  ? DisableEntry(cfg, r)
+                       : step.act == Act::Enable ? EnableEntry(cfg, r)
+                                                 : DeleteEntry(cfg, r);
+        EXPECT_EQ(res.outcome, step.outcome) << res.message;
+        EXPECT_EQ(!res.message.empty(), step.tells || step.outcome == OpOutcome::Refused) << res.message;
+        if (step.tells) EXPECT_NE(res.message.find(userLoc()), std::string::npos) << res.message;
+        if (step.tells && !step.common) EXPECT_NE(res.message.find(system.string()), std::string::npos) << res.message;
+
+        EXPECT_EQ(test::ReadFile(system), c.systemFile);  // never moved, changed or removed
+        EXPECT_FALSE(fs::exists(cfg.storeFolder / "app.desktop") &&
+                     test::ReadFile(cfg.storeFolder / "app.desktop") == c.systemFile);
+        EXPECT_EQ(sessionStarts("app.desktop"), step.startsAfter);
+        if (fs::exists(user) && test::ReadFile(user) != c.userFile) EXPECT_VALID_DESKTOP_FILE(user, dir.path());
+    }
+    switch (c.userAfter) {
+        case UserFile::None: EXPECT_FALSE(fs::exists(user)); break;
+        case UserFile::Original: EXPECT_EQ(test::ReadFile(user), c.userFile); break;
+        case UserFile::SwitchedOff:
+            ASSERT_TRUE(fs::exists(user));
+            EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(test::ReadFile(user))));
+            break;
+    }
+}
+
+constexpr auto kDone = OpOutcome::Done;
+constexpr auto kRefused = OpOutcome::Refused;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemLauncherTest,
+    ::testing::Values(
+        SafetyCase{"DisableThenEnableASystemLauncher",
+                   kSystem,
+                   "",
+                   {{Act::Disable, true, kDone, true, false}, {Act::Enable, true, kDone, false, true}},
+                   UserFile::None},
+        SafetyCase{"DeleteASystemLauncher", kSystem, "", {{Act::Delete, true, kRefused, false, true}}, UserFile::None},
+        SafetyCase{"DeleteASystemLauncherSwitchedOffHere",
+                   kSystem,
+                   "",
+                   {{Act::Disable, true, kDone, true, false}, {Act::Delete, true, kRefused, false, false}},
+                   UserFile::SwitchedOff},
+        SafetyCase{"DeleteASystemLauncherSwitchedOffInItsOwnFile",
+                   kSystem + "Hidden=true\n",
+                   "",
+                   {{Act::Delete, true, kRefused, false, false}},
+                   UserFile::None},
+        SafetyCase{"DeleteAUserLauncherThatHidesASystemOne",
+                   kSystem,
+                   kMine,
+                   {{Act::Delete, false, kDone, true, false}, {Act::Enable, true, kDone, false, true}},
+                   UserFile::None},
+        SafetyCase{"DeleteASwitchedOffUserCopyThatHidesASystemOne",
+                   kSystem,
+                   kMine + "Hidden=true\n",
+                   {{Act::Delete, false, kDone, true, false}, {Act::Delete, true, kRefused, false, false}},
+                   UserFile::SwitchedOff},
+        SafetyCase{"DisableThenEnableAUserLauncherThatHidesASystemOne",
+                   kSystem,
+                   kMine,
+                   {{Act::Disable, false, kDone, true, false}, {Act::Enable, false, kDone, false, true}},
+                   UserFile::Original},
+        SafetyCase{"DeleteADisabledUserLauncherThatHidASystemOne",
+                   kSystem,
+                   kMine,
+                   {{Act::Disable, false, kDone, true, false},
+                    {Act::Delete, false, kDone, true, false},
+                    {Act::Enable, true, kDone, false, true}},
+                   UserFile::None}),
+    [](const auto& info) { return info.param.what; });
+
+TEST_F(StartupTest, DisablingAUserLauncherThatHidesASystemOneListsItOnce) {
+    test::WriteFile(cfg.commonFolder / "app.desktop", kSystem);
+    test::WriteFile(cfg.userFolder / "app.desktop", kMine);
+    StartupEntry r = row("app.desktop");
+    ASSERT_TRUE(DisableEntry(cfg, r).ok());
+    auto rows = load();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Status, EntryStatus::Disabled);
+    EXPECT_EQ(rows[0].Location, userLoc());
+    EXPECT_EQ(rows[0].File, "/usr/bin/my-app");  // the saved launcher's program, not the system one's
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "app.desktop"), kMine);
+
+    // A copy the user has switched on again is theirs: Enable does not overwrite it.
+    test::WriteFile(cfg.userFolder / "app.desktop", kMine + "X-Changed=1\n");
+    EXPECT_EQ(EnableEntry(cfg, rows[0]).outcome, OpOutcome::Refused);
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "app.desktop"), kMine + "X-Changed=1\n");
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "app.desktop"), kMine);
 }
 
 }  // namespace
