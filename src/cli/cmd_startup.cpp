@@ -5,6 +5,8 @@
 
 #include <iostream>
 #include <optional>
+#include <system_error>
+#include <vector>
 #include <string>
 
 #include "cli/cli_context.h"
@@ -98,7 +100,9 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
     list->add_flag("--json", *json, "Print JSON");
     table.push_back({list, [json](CliContext& ctx) {
                          auto s = setUp(ctx);
-                         auto rows = startup::LoadStartupEntries(s->config);
+                         std::vector<std::string> notes;
+                         auto rows = startup::LoadStartupEntries(s->config, &notes);
+                         for (const auto& n : notes) std::cerr << printable(n) << "\n";
                          if (*json) {
                              nlohmann::ordered_json out = nlohmann::ordered_json::array();
                              for (const auto& r : rows)
@@ -155,7 +159,10 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
         std::string location, name, command;
     };
     auto c = std::make_shared<CreateArgs>();
-    create->add_option("--location", c->location, "\"user\", \"common\", or a location as listed")->required();
+    create
+        ->add_option("--location", c->location,
+                     "\"user\", \"common\" (the first system folder that exists), or a folder as listed")
+        ->required();
     create->add_option("--name", c->name, "Name of the new entry")->required();
     create->add_option("--command", c->command, "Command line it starts")->required();
     table.push_back({create, [c](CliContext& ctx) {
@@ -163,15 +170,24 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
                          if (auto loc = startup::LocationOf(s->config, c->location))
                              return report(startup::CreateRunValue(s->config, *loc, c->name, c->command));
                          std::filesystem::path folder;
+                         const auto& common = s->config.commonFolders;
                          if (c->location == "user" || c->location == startup::FolderDisplay(s->config.userFolder))
                              folder = s->config.userFolder;
-                         else if (c->location == "common" ||
-                                  c->location == startup::FolderDisplay(s->config.commonFolder))
-                             folder = s->config.commonFolder;
+                         for (const auto& f : common)
+                             if (folder.empty() && c->location == startup::FolderDisplay(f)) folder = f;
+                         if (folder.empty() && c->location == "common") {
+                             // The first system folder that exists (Ubuntu names one that often does not).
+                             for (const auto& f : common) {
+                                 std::error_code ec;
+                                 if (folder.empty() && std::filesystem::is_directory(f, ec)) folder = f;
+                             }
+                             if (folder.empty() && !common.empty()) folder = common.front();
+                         }
                          if (folder.empty()) {
                              std::cerr << "unknown location \"" << c->location << "\"; use user, common, "
-                                       << startup::FolderDisplay(s->config.userFolder) << " or "
-                                       << startup::FolderDisplay(s->config.commonFolder) << "\n";
+                                       << startup::FolderDisplay(s->config.userFolder);
+                             for (const auto& f : common) std::cerr << ", " << startup::FolderDisplay(f);
+                             std::cerr << "\n";
                              return 2;
                          }
                          return report(startup::CreateLauncher(s->config, folder, c->name, c->command));

@@ -68,12 +68,7 @@ std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
     return out;
 }
 
-bool isSwitchedOffFile(const fs::path& p) {
-    auto bytes = ReadLauncherFile(p);
-    return bytes && IsSwitchedOff(ParseDesktopEntry(*bytes));
-}
-
-// Store records that keep a common launcher off through a user copy.
+// Store records that keep a system launcher off through a user copy.
 std::set<fs::path> overrideFiles(const StartupConfig& c) {
     std::set<fs::path> out;
     for (const auto& name : c.registry->subKeys(RegRoot::CurrentUser, DisabledStoreKey())) {
@@ -83,26 +78,38 @@ std::set<fs::path> overrideFiles(const StartupConfig& c) {
     return out;
 }
 
-void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFolders, const std::set<fs::path>& skip,
-                const std::set<std::string>& shadowed, std::vector<StartupEntry>& rows) {
+std::string tooLargeNote(const fs::path& p) {
+    return p.string() + ": larger than " + std::to_string(kLauncherMaxBytes / (1024 * 1024)) + " MiB, not read";
+}
+
+// nested: a sub-folder of the user folder, whose launchers no session starts.
+void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFolders, bool nested,
+                const std::set<fs::path>& skip, const std::set<std::string>& shadowed,
+                std::vector<StartupEntry>& rows, std::vector<std::string>* notes) {
     for (const auto& e : listFolder(folder)) {
         std::error_code ec;
         fs::file_status st = e.symlink_status(ec);
         if (ec) continue;
         std::string name = e.path().filename().string();
         if (fs::is_directory(st)) {
-            if (withSubFolders) readFolder(c, e.path(), true, skip, shadowed, rows);
+            if (withSubFolders) readFolder(c, e.path(), true, true, skip, shadowed, rows, notes);
             continue;
         }
         if (!hasSuffix(name, c.launcherSuffix)) continue;
-        if (fs::is_directory(e.path(), ec)) continue;  // a link to a folder is no launcher
+        // Regular files only (through a link): a FIFO, socket or device is no launcher, and
+        // a link to a folder is never followed.
+        if (!fs::is_regular_file(e.path(), ec)) continue;
         if (skip.count(e.path().lexically_normal()) || shadowed.count(name)) continue;
         StartupEntry row;
         row.Name = name;
         row.Type = EntryType::Link;
-        row.File = ShortcutTarget(c, e.path());
         row.Location = FolderDisplay(folder);
-        if (c.desktopRules && isSwitchedOffFile(e.path())) {
+        bool tooLarge = false;
+        auto bytes = ReadLauncherFile(e.path(), &tooLarge);
+        if (tooLarge && notes) notes->push_back(tooLargeNote(e.path()));
+        DesktopEntry entry = bytes ? ParseDesktopEntry(*bytes) : DesktopEntry{};
+        row.File = resolveInPath(LauncherProgram(entry), c.searchPath);
+        if (c.desktopRules && (nested || IsSwitchedOff(entry))) {
             row.Status = EntryStatus::Disabled;
             row.switchedOffInPlace = true;
         }
@@ -112,7 +119,9 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
 
 }  // namespace
 
-std::optional<std::string> ReadLauncherFile(const fs::path& path) { return platform::ReadFileBytes(path); }
+std::optional<std::string> ReadLauncherFile(const fs::path& path, bool* tooLarge) {
+    return platform::ReadRegularFile(path, kLauncherMaxBytes, tooLarge);
+}
 
 std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher) {
     auto bytes = ReadLauncherFile(launcher);
@@ -134,7 +143,7 @@ void ReadRunKey(const StartupConfig& config, const StartupLocation& location, st
 
 void ReadStartupFolder(const StartupConfig& config, const fs::path& folder, bool withSubFolders,
                        std::vector<StartupEntry>& rows) {
-    readFolder(config, folder, withSubFolders, {}, {}, rows);
+    readFolder(config, folder, withSubFolders, false, {}, {}, rows, nullptr);
 }
 
 std::optional<DisabledRecord> ReadDisabledRecord(const StartupConfig& config, const std::string& recordName) {
@@ -178,20 +187,30 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
     }
 }
 
-std::vector<StartupEntry> LoadStartupEntries(const StartupConfig& config) {
+std::vector<StartupEntry> LoadStartupEntries(const StartupConfig& config, std::vector<std::string>* notes) {
     std::vector<StartupEntry> rows;
     for (const auto& l : config.runLocations) ReadRunKey(config, l, rows);
     std::set<fs::path> skip;
     std::set<std::string> shadowed;
+    auto hideNamesOf = [&](const fs::path& folder) {
+        for (const auto& e : listFolder(folder)) shadowed.insert(e.path().filename().string());
+    };
     if (config.desktopRules) {
         skip = overrideFiles(config);
-        // A user launcher hides the common one of the same file name.
-        if (!config.userFolder.empty())
-            for (const auto& e : listFolder(config.userFolder)) shadowed.insert(e.path().filename().string());
+        // A user launcher hides the system ones of the same file name.
+        if (!config.userFolder.empty()) hideNamesOf(config.userFolder);
     }
-    if (!config.userFolder.empty()) readFolder(config, config.userFolder, true, skip, {}, rows);
-    if (!config.commonFolder.empty() && config.commonFolder != config.userFolder)
-        readFolder(config, config.commonFolder, false, {}, shadowed, rows);
+    if (!config.userFolder.empty()) readFolder(config, config.userFolder, true, false, skip, {}, rows, notes);
+    std::vector<fs::path> done{config.userFolder};
+    for (const auto& folder : config.commonFolders) {
+        bool again = folder.empty();
+        for (const auto& d : done) again = again || SameFolder(d, folder);
+        if (again) continue;
+        readFolder(config, folder, false, false, {}, shadowed, rows, notes);
+        done.push_back(folder);
+        // For one file name the first system folder that has it wins.
+        if (config.desktopRules) hideNamesOf(folder);
+    }
     ReadDisabledEntries(config, rows);
     return rows;
 }

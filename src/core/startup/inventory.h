@@ -2,6 +2,7 @@
 // Building the startup list: registry locations, the user's and the common
 // launcher folders, and the store of disabled entries, in that order.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,9 +13,11 @@
 namespace tidyrex::startup {
 
 // The whole list, read anew: the registry locations in order, the user folder with
-// its sub-folders, the common folder without, then the disabled store. Missing or
-// unreadable places add no rows.
-std::vector<StartupEntry> LoadStartupEntries(const StartupConfig& config);
+// its sub-folders (whose launchers no session starts: listed as Disabled), the system
+// folders in order without theirs, then the disabled store. Missing or unreadable places
+// add no rows; only regular files are launchers. What was passed over (a launcher too
+// large to read) is told in notes when given.
+std::vector<StartupEntry> LoadStartupEntries(const StartupConfig& config, std::vector<std::string>* notes = nullptr);
 
 // Appends the rows of one registry location (text values only; the default value skipped).
 void ReadRunKey(const StartupConfig& config, const StartupLocation& location, std::vector<StartupEntry>& rows);
@@ -28,8 +31,11 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
 // or empty when the file is missing or names none.
 std::string ShortcutTarget(const StartupConfig& config, const std::filesystem::path& launcher);
 
-// A launcher file's bytes, or nullopt when it cannot be read.
-std::optional<std::string> ReadLauncherFile(const std::filesystem::path& path);
+// Launchers are small; a larger file is not read.
+inline constexpr std::uintmax_t kLauncherMaxBytes = 1024 * 1024;
+// A launcher file's bytes: a regular file of at most kLauncherMaxBytes, opened without
+// waiting (a FIFO is refused, not read); nullopt otherwise, *tooLarge set when larger.
+std::optional<std::string> ReadLauncherFile(const std::filesystem::path& path, bool* tooLarge = nullptr);
 
 // One record of the disabled store as stored.
 struct DisabledRecord {

@@ -268,6 +268,13 @@ OpResult DisableEntry(const StartupConfig& config, StartupEntry& row) {
 
 OpResult EnableEntry(const StartupConfig& config, StartupEntry& row) {
     if (row.Status == EntryStatus::Active) return notApplicable();
+    // A launcher in a sub-folder of the user folder: sessions start only those at its top.
+    if (row.switchedOffInPlace && row.Type == EntryType::Link && !SameFolder(row.Location, config.userFolder) &&
+        !IsSystemFolder(config, row.Location))
+        return refused(fill(config.Text("StartupManager", "mess_InSubFolder",
+                                        "\"%s\" lies in a sub-folder, and sessions start only the launchers at the "
+                                        "top of %s. Move it there to start it."),
+                            {row.Name, FolderDisplay(config.userFolder)}));
     if (row.switchedOffInPlace)
         return refusedText(config, "mess_SwitchedOffElsewhere",
                            "\"%s\" was switched off by another program. Switch it on there, or delete it here.",

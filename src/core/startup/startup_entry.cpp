@@ -34,22 +34,23 @@ StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Reg
     StartupConfig c;
     c.registry = &registry;
     c.userFolder = env.configHome() / "autostart";
-    // The first absolute entry of XDG_CONFIG_DIRS; the XDG default when there is none.
-    fs::path common = "/etc/xdg";
+    // Every absolute entry of XDG_CONFIG_DIRS, in order; the XDG default when there is none.
     if (auto dirs = env.variable("XDG_CONFIG_DIRS")) {
         std::string_view rest = *dirs;
-        while (!rest.empty()) {
+        while (true) {
             auto colon = rest.find(':');
             std::string_view dir = rest.substr(0, colon);
             if (!dir.empty() && dir.front() == '/') {
-                common = std::string(dir);
-                break;
+                fs::path folder = fs::path(std::string(dir)) / "autostart";
+                bool known = false;
+                for (const auto& f : c.commonFolders) known = known || SameFolder(f, folder);
+                if (!known) c.commonFolders.push_back(folder);
             }
             if (colon == std::string_view::npos) break;
             rest.remove_prefix(colon + 1);
         }
     }
-    c.commonFolder = common / "autostart";
+    if (c.commonFolders.empty()) c.commonFolders.push_back("/etc/xdg/autostart");
     c.storeFolder = dataFolder / kDisabledStartupFolderName;
     c.searchPath = env.variable("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     return c;
@@ -92,16 +93,21 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
 }
 
 bool IsSystemFolder(const StartupConfig& config, const fs::path& folder) {
-    return config.desktopRules && SameFolder(folder, config.commonFolder);
+    if (!config.desktopRules) return false;
+    for (const auto& f : config.commonFolders)
+        if (SameFolder(folder, f)) return true;
+    return false;
 }
 
 std::optional<fs::path> ShadowedSystemLauncher(const StartupConfig& config, std::string_view fileName) {
-    if (!config.desktopRules || fileName.empty() || config.commonFolder.empty()) return std::nullopt;
-    fs::path candidate = config.commonFolder / std::string(fileName);
-    std::error_code ec;
-    auto st = fs::symlink_status(candidate, ec);
-    if (ec || !fs::exists(st) || fs::is_directory(st)) return std::nullopt;
-    return candidate;
+    if (!config.desktopRules || fileName.empty()) return std::nullopt;
+    for (const auto& folder : config.commonFolders) {
+        fs::path candidate = folder / std::string(fileName);
+        std::error_code ec;
+        auto st = fs::symlink_status(candidate, ec);
+        if (!ec && fs::exists(st) && !fs::is_directory(st)) return candidate;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tidyrex::startup

@@ -47,7 +47,9 @@ struct StartupConfig {
     platform::Registry* registry = nullptr;      // store records (and the registry locations)
     std::vector<StartupLocation> runLocations;   // read and offered in this order; none on Linux
     std::filesystem::path userFolder;            // read with sub-folders; empty: none
-    std::filesystem::path commonFolder;          // read without sub-folders; empty: none
+    // The system folders, most important first, each read without sub-folders: for one
+    // file name the first folder that has it wins, and the user folder hides them all.
+    std::vector<std::filesystem::path> commonFolders;
     std::filesystem::path storeFolder;           // the data folder's Disabled_Startup
     std::string launcherSuffix = ".desktop";     // launcher files (matched without regard to case)
     // Desktop launchers: a user launcher of the same name shadows a common one, and a
@@ -60,9 +62,9 @@ struct StartupConfig {
     std::string Text(std::string_view section, std::string_view key, std::string_view fallback) const;
 };
 
-// The locations of this user on Linux: $XDG_CONFIG_HOME/autostart (user), the first
-// of $XDG_CONFIG_DIRS + /autostart (common, /etc/xdg/autostart by default), the store
-// folder in dataFolder, no registry locations.
+// The locations of this user on Linux: $XDG_CONFIG_HOME/autostart (user), every
+// absolute entry of $XDG_CONFIG_DIRS + /autostart in its order (common,
+// /etc/xdg/autostart by default), the store folder in dataFolder, no registry locations.
 StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Registry& registry,
                                  const std::filesystem::path& dataFolder);
 
@@ -87,7 +89,7 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 bool IsSystemFolder(const StartupConfig& config, const std::filesystem::path& folder);
 
 // The system launcher that a launcher of this file name at the top of the user folder
-// hides from the session, or nullopt when there is none.
+// hides from the session (the first system folder's), or nullopt when there is none.
 std::optional<std::filesystem::path> ShadowedSystemLauncher(const StartupConfig& config, std::string_view fileName);
 
 }  // namespace tidyrex::startup

@@ -23,6 +23,34 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
     return std::move(out).str();
 }
 
+std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.emplace();
+        char buf[65536];
+        while (true) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) out.reset();
+                break;
+            }
+            if (out->size() + static_cast<std::uintmax_t>(n) > maxBytes) {  // checked as read: it may grow
+                out.reset();
+                if (tooLarge) *tooLarge = true;
+                break;
+            }
+            out->append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 namespace {
 
 bool fail(std::string* error, const std::string& what) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -91,20 +93,50 @@ TEST_F(CliStartupTest, ListCreateDisableEnableDelete) {
 TEST_F(CliStartupTest, RepeatedNamesNeedALocationAndAreKeptApartWhenDisabled) {
     WriteFile(user() / "dup.desktop", "[Desktop Entry]\nExec=first\n");
     WriteFile(user() / "old/dup.desktop", "[Desktop Entry]\nExec=second\n");
-    CliResult ambiguous = run({"startup", "disable", "dup.desktop"});
+    CliResult ambiguous = run({"startup", "delete", "dup.desktop", "--yes"});
     EXPECT_EQ(ambiguous.exitCode, 2);
     EXPECT_NE(ambiguous.err.find("--location"), std::string::npos);
 
-    ASSERT_EQ(run({"startup", "disable", "dup.desktop", "--location", user().string() + "/"}).exitCode, 0);
-    ASSERT_EQ(run({"startup", "disable", "dup.desktop"}).exitCode, 0);  // only one active left
+    // No session starts the one in the sub-folder: it is listed, but not as active.
     json rows = list();
     ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["location"], (user() / "old").string() + "/");
+    EXPECT_EQ(rows[1]["status"], "Disabled");
+    CliResult sub = run({"startup", "enable", "dup.desktop", "--location", (user() / "old").string() + "/"});
+    EXPECT_EQ(sub.exitCode, 1);
+    EXPECT_NE(sub.err.find("sub-folder"), std::string::npos) << sub.err;
+
+    ASSERT_EQ(run({"startup", "disable", "dup.desktop"}).exitCode, 0);  // only one active
+    WriteFile(user() / "dup.desktop", "[Desktop Entry]\nExec=third\n");
+    ASSERT_EQ(run({"startup", "disable", "dup.desktop", "--location", user().string() + "/"}).exitCode, 0);
+    EXPECT_EQ(list().size(), 3u);
     EXPECT_EQ(ReadFile(store() / "dup.desktop"), "[Desktop Entry]\nExec=first\n");
-    EXPECT_EQ(ReadFile(store() / "dup (2).desktop"), "[Desktop Entry]\nExec=second\n");
+    EXPECT_EQ(ReadFile(store() / "dup (2).desktop"), "[Desktop Entry]\nExec=third\n");
 
     EXPECT_EQ(run({"startup", "enable", "nothing.desktop"}).exitCode, 2);
     CliResult bad = run({"startup", "create", "--location", "somewhere", "--name", "x", "--command", "y"});
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(CliStartupTest, EverySystemFolderIsListedAndAFifoDoesNotStopTheList) {
+    auto runWith = [&](std::vector<std::string> args) {
+        return RunCli(args, dir.path(),
+                      {{"XDG_CONFIG_DIRS", (dir / "xdg-ubuntu").string() + ":" + (dir / "sys").string()},
+                       {"TIDYREX_PROGRAM_DIR", TIDYREX_TEST_DATA_DIR}});
+    };
+    WriteFile(dir / "sys/autostart/second.desktop", "[Desktop Entry]\nType=Application\nName=S\nExec=/usr/bin/s\n");
+    fs::create_directories(user());
+    ASSERT_EQ(::mkfifo((user() / "pipe.desktop").c_str(), 0600), 0);
+    CliResult r = runWith({"startup", "list", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json rows = json::parse(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "second.desktop");
+    EXPECT_EQ(rows[0]["location"], (dir / "sys/autostart").string() + "/");
+
+    // "common" is the first system folder that exists: xdg-ubuntu has none here.
+    ASSERT_EQ(runWith({"startup", "create", "--location", "common", "--name", "new", "--command", "x"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir / "sys/autostart/new.desktop"));
 }
 
 TEST_F(CliStartupTest, UninstallListReadsThisSystemAndHidesOnlyInTheList) {

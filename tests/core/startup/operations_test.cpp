@@ -109,7 +109,7 @@ TEST_F(StartupTest, CreateAndDeleteRegistryValues) {
 TEST_F(StartupTest, DisableEnableRestoresALauncherByteForByte) {
     // CR LF, another encoding, odd keys and no final line end: nothing may change.
     const std::string bytes = "[Desktop Entry]\r\nName=Caf\xE9\r\nExec=\"/opt/a b/run\" %U\r\nX-Odd=\\q";
-    fs::path file = cfg.userFolder / "sub dir/My App.desktop";
+    fs::path file = cfg.userFolder / "My App.desktop";
     test::WriteFile(file, bytes);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
     StartupEntry r = row("My App.desktop");
@@ -119,8 +119,8 @@ TEST_F(StartupTest, DisableEnableRestoresALauncherByteForByte) {
     EXPECT_EQ(test::ReadFile(cfg.storeFolder / "My App.desktop"), bytes);
     std::string rec = DisabledStoreKey() + "\\My App.desktop";
     EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Type")), "File");
-    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Key")), FolderDisplay(cfg.userFolder / "sub dir"));
-    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "RootKey")), FolderDisplay(cfg.userFolder / "sub dir"));
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "Key")), userLoc());
+    EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, rec, "RootKey")), userLoc());
     StartupEntry listed = row("My App.desktop");
     EXPECT_EQ(listed.Status, EntryStatus::Disabled);
     EXPECT_EQ(listed.File, "/opt/a b/run");
@@ -135,11 +135,14 @@ TEST_F(StartupTest, DisableEnableRestoresALauncherByteForByte) {
 TEST_F(StartupTest, ASecondDisabledEntryOfTheSameNameKeepsBoth) {
     withRunLocations();
     test::WriteFile(cfg.userFolder / "dup.desktop", launcher("/usr/bin/first"));
-    test::WriteFile(cfg.userFolder / "sub/dup.desktop", launcher("/usr/bin/second"));
     reg.writeValue(RegRoot::CurrentUser, kRun, "Dup", RegValue::String("one"));
     reg.writeValue(RegRoot::LocalMachine, kRun, "dup", RegValue::String("two"));
-
     for (auto r : load()) ASSERT_TRUE(DisableEntry(cfg, r).ok()) << r.Name << " " << r.Location;
+    test::WriteFile(cfg.userFolder / "dup.desktop", launcher("/usr/bin/second"));
+    StartupEntry second = row("dup.desktop", userLoc());
+    ASSERT_TRUE(DisableEntry(cfg, second).ok());
+    EXPECT_EQ(second.Name, "dup (2).desktop");
+
     auto rows = load();
     ASSERT_EQ(rows.size(), 4u);
     std::vector<std::string> names;
@@ -149,25 +152,39 @@ TEST_F(StartupTest, ASecondDisabledEntryOfTheSameNameKeepsBoth) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Dup", "dup (2)", "dup (2).desktop", "dup.desktop"}));
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "dup.desktop"), launcher("/usr/bin/first"));
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "dup (2).desktop"), launcher("/usr/bin/second"));
 
-    // Each comes back to its own place under its own name.
-    for (auto r : load()) ASSERT_TRUE(EnableEntry(cfg, r).ok()) << r.Name;
-    EXPECT_EQ(test::ReadFile(cfg.userFolder / "dup.desktop"), launcher("/usr/bin/first"));
-    EXPECT_EQ(test::ReadFile(cfg.userFolder / "sub/dup.desktop"), launcher("/usr/bin/second"));
+    // Each comes back to its own place under its own name; the first launcher finds its
+    // place taken by the second and stays in the store.
+    for (std::string name : {"dup (2).desktop", "Dup", "dup (2)"}) {
+        StartupEntry r = row(name);
+        EXPECT_TRUE(EnableEntry(cfg, r).ok()) << name;
+    }
+    auto rowsNow = load();
+    auto first = std::find_if(rowsNow.begin(), rowsNow.end(),
+                              [](const auto& r) { return r.Name == "dup.desktop" && r.Status == EntryStatus::Disabled; });
+    ASSERT_NE(first, rowsNow.end());
+    EXPECT_EQ(EnableEntry(cfg, *first).outcome, OpOutcome::Refused);
+    EXPECT_EQ(test::ReadFile(cfg.userFolder / "dup.desktop"), launcher("/usr/bin/second"));
+    EXPECT_EQ(test::ReadFile(cfg.storeFolder / "dup.desktop"), launcher("/usr/bin/first"));
     EXPECT_EQ(str(reg.readValue(RegRoot::CurrentUser, kRun, "Dup")), "one");
     EXPECT_EQ(str(reg.readValue(RegRoot::LocalMachine, kRun, "dup")), "two");
     EXPECT_FALSE(reg.keyExists(RegRoot::CurrentUser, DisabledStoreKey() + "\\dup (2)"));
 }
 
 TEST_F(StartupTest, EnableRefusesWhenThePlaceIsGoneOrTaken) {
-    test::WriteFile(cfg.userFolder / "sub/a.desktop", launcher("a"));
+    // A record of a launcher whose folder is gone since.
+    test::WriteFile(cfg.storeFolder / "a.desktop", launcher("a"));
+    std::string recA = DisabledStoreKey() + "\\a.desktop";
+    reg.writeValue(RegRoot::CurrentUser, recA, "Type", RegValue::String("File"));
+    reg.writeValue(RegRoot::CurrentUser, recA, "Key", RegValue::String(FolderDisplay(dir / "gone")));
+    reg.writeValue(RegRoot::CurrentUser, recA, "RootKey", RegValue::String(FolderDisplay(dir / "gone")));
     test::WriteFile(cfg.userFolder / "b.desktop", launcher("b"));
     StartupEntry a = row("a.desktop");
     StartupEntry b = row("b.desktop");
-    ASSERT_TRUE(DisableEntry(cfg, a).ok());
     ASSERT_TRUE(DisableEntry(cfg, b).ok());
 
-    fs::remove_all(cfg.userFolder / "sub");
     OpResult gone = EnableEntry(cfg, a);
     EXPECT_EQ(gone.outcome, OpOutcome::Refused);
     EXPECT_FALSE(gone.message.empty());
@@ -223,11 +240,11 @@ TEST_F(StartupTest, DeleteLaunchersActiveAndDisabled) {
 
 TEST_F(StartupTest, CommonLauncherTheUserCannotMoveIsKeptOffByAUserCopy) {
     const std::string bytes = launcher("/usr/bin/sys") + "Name=Sys\n";
-    test::WriteFile(cfg.commonFolder / "sys.desktop", bytes);
-    fs::permissions(cfg.commonFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    test::WriteFile(commonFolder() / "sys.desktop", bytes);
+    fs::permissions(commonFolder(), fs::perms::owner_read | fs::perms::owner_exec);
     StartupEntry r = row("sys.desktop");
     ASSERT_TRUE(DisableEntry(cfg, r).ok());
-    EXPECT_EQ(test::ReadFile(cfg.commonFolder / "sys.desktop"), bytes);
+    EXPECT_EQ(test::ReadFile(commonFolder() / "sys.desktop"), bytes);
     std::string copy = test::ReadFile(cfg.userFolder / "sys.desktop");
     EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(copy)));
     auto rows = load();
@@ -241,7 +258,7 @@ TEST_F(StartupTest, CommonLauncherTheUserCannotMoveIsKeptOffByAUserCopy) {
     EXPECT_FALSE(fs::exists(cfg.userFolder / "sys.desktop"));
     EXPECT_EQ(row("sys.desktop").Status, EntryStatus::Active);
     EXPECT_EQ(DeleteEntry(cfg, row("sys.desktop")).outcome, OpOutcome::Refused);
-    EXPECT_TRUE(fs::exists(cfg.commonFolder / "sys.desktop"));
+    EXPECT_TRUE(fs::exists(commonFolder() / "sys.desktop"));
 }
 
 TEST_F(StartupTest, CreateLauncher) {
@@ -335,7 +352,7 @@ class SystemLauncherTest : public StartupTest, public ::testing::WithParamInterf
 
 TEST_P(SystemLauncherTest, StaysAsItIsAndOffWhenTheUserSaysSo) {
     const SafetyCase& c = GetParam();
-    const fs::path system = cfg.commonFolder / "app.desktop", user = cfg.userFolder / "app.desktop";
+    const fs::path system = commonFolder() / "app.desktop", user = cfg.userFolder / "app.desktop";
     test::WriteFile(system, c.systemFile);
     if (!c.userFile.empty()) test::WriteFile(user, c.userFile);
     fs::create_directories(cfg.userFolder);
@@ -349,14 +366,20 @@ TEST_P(SystemLauncherTest, StaysAsItIsAndOffWhenTheUserSaysSo) {
                                                  : DeleteEntry(cfg, r);
         EXPECT_EQ(res.outcome, step.outcome) << res.message;
         EXPECT_EQ(!res.message.empty(), step.tells || step.outcome == OpOutcome::Refused) << res.message;
-        if (step.tells) EXPECT_NE(res.message.find(userLoc()), std::string::npos) << res.message;
-        if (step.tells && !step.common) EXPECT_NE(res.message.find(system.string()), std::string::npos) << res.message;
+        if (step.tells) {
+            EXPECT_NE(res.message.find(userLoc()), std::string::npos) << res.message;
+        }
+        if (step.tells && !step.common) {
+            EXPECT_NE(res.message.find(system.string()), std::string::npos) << res.message;
+        }
 
         EXPECT_EQ(test::ReadFile(system), c.systemFile);  // never moved, changed or removed
         EXPECT_FALSE(fs::exists(cfg.storeFolder / "app.desktop") &&
                      test::ReadFile(cfg.storeFolder / "app.desktop") == c.systemFile);
         EXPECT_EQ(sessionStarts("app.desktop"), step.startsAfter);
-        if (fs::exists(user) && test::ReadFile(user) != c.userFile) EXPECT_VALID_DESKTOP_FILE(user, dir.path());
+        if (fs::exists(user) && test::ReadFile(user) != c.userFile) {
+            EXPECT_VALID_DESKTOP_FILE(user, dir.path());
+        }
     }
     switch (c.userAfter) {
         case UserFile::None: EXPECT_FALSE(fs::exists(user)); break;
@@ -415,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.what; });
 
 TEST_F(StartupTest, DisablingAUserLauncherThatHidesASystemOneListsItOnce) {
-    test::WriteFile(cfg.commonFolder / "app.desktop", kSystem);
+    test::WriteFile(commonFolder() / "app.desktop", kSystem);
     test::WriteFile(cfg.userFolder / "app.desktop", kMine);
     StartupEntry r = row("app.desktop");
     ASSERT_TRUE(DisableEntry(cfg, r).ok());

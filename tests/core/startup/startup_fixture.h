@@ -66,7 +66,7 @@ protected:
     StartupTest() {
         cfg.registry = &reg;
         cfg.userFolder = dir / "config/autostart";
-        cfg.commonFolder = dir / "xdg/autostart";
+        cfg.commonFolders = {dir / "xdg/autostart"};
         cfg.storeFolder = dir / "data/Pelmora Tidyrex/Disabled_Startup";
     }
 
@@ -91,7 +91,9 @@ protected:
     // Whether a session starts the launcher of this file name: the user's file of that
     // name decides when there is one, else the system's.
     bool sessionStarts(const std::string& fileName) {
-        for (const auto& folder : {cfg.userFolder, cfg.commonFolder}) {
+        std::vector<std::filesystem::path> folders{cfg.userFolder};
+        folders.insert(folders.end(), cfg.commonFolders.begin(), cfg.commonFolders.end());
+        for (const auto& folder : folders) {
             std::error_code ec;
             if (!std::filesystem::exists(std::filesystem::symlink_status(folder / fileName, ec))) continue;
             return !IsSwitchedOff(ParseDesktopEntry(test::ReadFile(folder / fileName)));
@@ -100,7 +102,8 @@ protected:
     }
 
     std::string userLoc() const { return FolderDisplay(cfg.userFolder); }
-    std::string commonLoc() const { return FolderDisplay(cfg.commonFolder); }
+    std::filesystem::path commonFolder() const { return cfg.commonFolders.front(); }
+    std::string commonLoc() const { return FolderDisplay(commonFolder()); }
 
     test::TempDir dir;
     platform::MemoryRegistry reg;
