@@ -314,7 +314,8 @@ OpResult EnableEntry(const StartupConfig& config, StartupEntry& row) {
     fs::path target = folder / rec->originalName;
     fs::path stored = config.storeFolder / rec->recordName;
     // A user launcher that hid a system one: its switched-off copy stands in its place until now.
-    bool overCopy = !rec->overrideFile.empty() && SameFolder(target, rec->overrideFile);
+    bool overCopy =
+        !rec->overrideFile.empty() && fs::path(rec->overrideFile).lexically_normal() == target.lexically_normal();
     std::optional<std::string> copyBytes;
     if (overCopy && present(target)) {
         copyBytes = ReadLauncherFile(target);
