@@ -136,6 +136,8 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
         holding->kind == platform::EntryKind::Folder)
         req.extraFolderExclusions.push_back(p.holdingFolder);
     req.extraFolderExclusions.push_back(ctx.dataFolder.string());
+    req.dataFolder = ctx.dataFolder.string();
+    req.dataHome = ctx.env->dataHome().string();
 
     ScanTexts& t = req.texts;
     t.tempFolder = p.language.Text("Find", "TF", t.tempFolder);

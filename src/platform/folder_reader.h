@@ -38,9 +38,19 @@ public:
     std::optional<EntryStatus> status(size_t i) const;
     // True when entry i is a folder holding no entries at all (false when unreadable).
     bool isEmptyFolder(size_t i) const;
-    // Device of the folder read (for staying on one file system).
+    // Reads up to size bytes from the start of entry i (a regular file, never through a
+    // link); the number of bytes read, 0 when it cannot be opened or read.
+    size_t readHead(size_t i, char* buffer, size_t size) const;
+    // Identity of the folder read: device (as EntryStatus::device), inode and mount.
     std::uint64_t device() const { return device_; }
-    // Whether a child folder lies on another file system than this one.
+    std::uint64_t inode() const { return inode_; }
+    // The mount the folder was reached through; 0 where the system does not tell. A bind
+    // mount shares its device with its source, so staying on one mount needs both.
+    std::uint64_t mountId() const { return mountId_; }
+    bool sameMount(const FolderReader& other) const {
+        return device_ == other.device_ && mountId_ == other.mountId_;
+    }
+    // Whether a child folder lies on another mount than this one.
     bool isMountPoint(size_t i) const;
 
 private:
@@ -53,8 +63,17 @@ private:
 
     int fd_ = -1;
     std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::uint64_t mountId_ = 0;
     std::vector<Entry> entries_;
     std::string names_;
 };
+
+// The folders where the freedesktop Trash keeps this user's items of the file system
+// holding path: $topdir/.Trash/$uid and $topdir/.Trash-$uid, for topdir the root of the
+// mount holding path and, when it lies higher, the highest ancestor on the same device
+// (where the trash puts them). Listed whether they exist or not; empty when path cannot
+// be resolved.
+std::vector<std::string> VolumeTrashFoldersOf(const std::string& path);
 
 }  // namespace tidyrex::platform

@@ -69,6 +69,14 @@ bool underAnyTarget(const std::vector<Pattern>& targets, std::string_view folder
     return false;
 }
 
+// A folder path ending with "/" as (its parent with "/", its bare name).
+std::pair<std::string_view, std::string_view> splitFolder(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos) return {std::string_view(), folder};
+    return {folder.substr(0, slash + 1), folder.substr(slash + 1)};
+}
+
 bool isFolder(const std::string& path) {
     auto st = platform::StatEntry(path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path);
     return st && st->kind == platform::EntryKind::Folder;
@@ -101,12 +109,18 @@ QuickWorkLists BuildQuickWorkLists(const std::vector<std::string>& baseLines,
             w.maskFolders.push_back(folder);
 
         // 2. Temporary folders: the holding folder cleaned up, or the item removed whole.
+        // Tested in the forms of the standard scan, so that a learnt place is a temporary
+        // folder exactly when a standard scan would take it for one (a pattern wrapped in
+        // "*" would take "src/cachet/" for "*/cache").
         if (!rules.MatchesFolderExclusionPlain(folder) && !rules.MatchesFolderExclusionPlain(full)) {
-            auto method = rules.TempFolderWrapped(folder);
+            auto [parent, folderName] = splitFolder(folder);
+            auto method = rules.TempFolderMethod(parent, folderName);
             if (method == TempFolderMethod::CleanUp) {
                 if (tempSeen.insert("1" + FoldCase(folder)).second) w.tempFolders.emplace_back(1, folder);
             } else {
-                auto byName = rules.TempFolderWrapped(name);
+                std::string_view bare = name;
+                if (!bare.empty() && bare.back() == '/') bare.remove_suffix(1);
+                auto byName = rules.TempFolderMethod(folder, bare);
                 if ((byName == TempFolderMethod::Delete || !rules.hasTempFolders()) &&
                     tempSeen.insert("0" + FoldCase(full)).second)
                     w.tempFolders.emplace_back(0, full);

@@ -1,5 +1,7 @@
 #include "core/cleanup/rules.h"
 
+#include <limits>
+
 namespace tidyrex::cleanup {
 
 namespace {
@@ -32,6 +34,31 @@ bool OnMaskSkipList(std::string_view name) {
 }
 
 bool OnTempSkipList(std::string_view name) { return equalsFolded(name, "program files") || equalsFolded(name, "system32"); }
+
+bool IsCoreDumpMask(std::string_view mask) {
+    std::size_t slash = mask.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? mask : mask.substr(slash + 1);
+    return equalsFolded(name, "core") || (name.size() > 5 && equalsFolded(name.substr(0, 5), "core."));
+}
+
+bool IsElfCoreDump(std::string_view head) {
+    if (head.size() < kElfHeadSize || head.substr(0, 4) != "\x7f" "ELF") return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(head[i])); };
+    const unsigned cls = byte(4), data = byte(5);
+    if ((cls != 1 && cls != 2) || (data != 1 && data != 2)) return false;
+    const unsigned type = data == 1 ? (byte(16) | byte(17) << 8) : (byte(16) << 8 | byte(17));
+    return type == 4;  // ET_CORE
+}
+
+std::int64_t AgeLimitNs(std::int64_t nowNs, std::int32_t days) {
+    constexpr std::int64_t dayNs = 86400LL * 1000000000LL;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    if (days <= 0) return nowNs;
+    // now - days * dayNs >= lowest  <=>  days <= (now - lowest) / dayNs, computed without overflow.
+    const std::uint64_t room = static_cast<std::uint64_t>(nowNs) - static_cast<std::uint64_t>(lowest);
+    if (static_cast<std::uint64_t>(days) > room / static_cast<std::uint64_t>(dayNs)) return lowest;
+    return nowNs - static_cast<std::int64_t>(days) * dayNs;
+}
 
 std::string LiteralPattern(std::string_view text) {
     std::string out;
@@ -72,7 +99,7 @@ Pattern ScanRules::prepare(std::string_view text) {
 
 ScanRules::ScanRules(const RuleSnapshot& s) : allCustom_(s.allCustomFolders) {
     for (const auto& m : s.masks) {
-        Mask mask{{}, {}, prepare(m.mask), false, m.description};
+        Mask mask{{}, {}, prepare(m.mask), false, IsCoreDumpMask(m.mask), m.description};
         std::size_t slash = m.mask.rfind('/');
         if (slash != std::string::npos) {
             mask.hasFolder = true;
@@ -83,7 +110,7 @@ ScanRules::ScanRules(const RuleSnapshot& s) : allCustom_(s.allCustomFolders) {
         }
         masks_.push_back(std::move(mask));
     }
-    for (const auto& t : s.tempFolders) temp_.push_back({prepare(t.pattern), Pattern("*" + t.pattern + "*"), t.method});
+    for (const auto& t : s.tempFolders) temp_.push_back({prepare(t.pattern), t.method});
     for (const auto& c : s.customFolders)
         custom_.push_back({prepare(c.folder + "*"), prepare(c.mask), c.folder, c.description, c.mask, c.days});
     for (const auto& e : s.fileExclusions) fileExcl_.push_back(prepare(e));
@@ -94,12 +121,17 @@ ScanRules::ScanRules(const RuleSnapshot& s) : allCustom_(s.allCustomFolders) {
     for (const auto& e : s.emptyExclusions) emptyExclStar_.push_back(prepare(e + "*"));
 }
 
-const std::string* ScanRules::MaskDescription(std::string_view folder, std::string_view name) const {
-    for (const auto& m : masks_) {
-        if (m.hasFolder ? (m.name.matches(name) && m.folder.matches(folder)) : m.name.matches(name))
-            return &m.description;
+std::size_t ScanRules::NextMatchingMask(std::string_view folder, std::string_view name, std::size_t from) const {
+    for (std::size_t k = from; k < masks_.size(); ++k) {
+        const Mask& m = masks_[k];
+        if (m.hasFolder ? (m.name.matches(name) && m.folder.matches(folder)) : m.name.matches(name)) return k;
     }
-    return nullptr;
+    return masks_.size();
+}
+
+const std::string* ScanRules::MaskDescription(std::string_view folder, std::string_view name) const {
+    std::size_t k = NextMatchingMask(folder, name);
+    return k < masks_.size() ? &masks_[k].description : nullptr;
 }
 
 std::optional<::tidyrex::TempFolderMethod> ScanRules::TempFolderMethod(std::string_view folder,
@@ -142,12 +174,6 @@ void ScanRules::CustomRulesFor(std::string_view folderPath, std::vector<std::siz
 }
 
 bool ScanRules::MatchesFolderExclusionPlain(std::string_view text) const { return anyMatch(folderExclPlain_, text); }
-
-std::optional<::tidyrex::TempFolderMethod> ScanRules::TempFolderWrapped(std::string_view text) const {
-    for (const auto& t : temp_)
-        if (t.wrapped.matches(text)) return t.method;
-    return std::nullopt;
-}
 
 bool ScanRules::NameMatchesAnyMask(std::string_view name) const {
     for (const auto& m : masks_)

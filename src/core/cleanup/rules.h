@@ -4,6 +4,7 @@
 // prepared patterns without allocation. Paths use "/" and a folder path ends with "/".
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ public:
     // The description of the first mask that matches the file, or nullptr. A mask with
     // a folder part ("*/cache/*.bin") needs the folder path to match that part as a whole.
     const std::string* MaskDescription(std::string_view folder, std::string_view name) const;
+    // The index of the first mask from `from` on that matches the file; maskCount() when none.
+    std::size_t NextMatchingMask(std::string_view folder, std::string_view name, std::size_t from = 0) const;
+    std::size_t maskCount() const { return masks_.size(); }
+    const std::string& maskDescription(std::size_t k) const { return masks_[k].description; }
+    // A core-dump mask ("core", "core.*") counts only for a file that is a core dump.
+    bool maskWantsCoreDump(std::size_t k) const { return masks_[k].coreDumpOnly; }
     // The first temporary-folder entry matching the folder (folder path, folder name) in
     // the four forms folder+name+"/", folder+name, name, name+"/"; nullopt when none.
     std::optional<::tidyrex::TempFolderMethod> TempFolderMethod(std::string_view folder, std::string_view name) const;
@@ -53,10 +60,8 @@ public:
     // folder path, in list order; written into out (cleared first).
     void CustomRulesFor(std::string_view folderPath, std::vector<std::size_t>& out) const;
 
-    // Quick-scan forms: a folder exclusion pattern as written (no "*" added), and the
-    // temporary-folder entries wrapped as "*" + pattern + "*".
+    // Quick-scan form: a folder exclusion pattern as written (no "*" added).
     bool MatchesFolderExclusionPlain(std::string_view text) const;
-    std::optional<::tidyrex::TempFolderMethod> TempFolderWrapped(std::string_view text) const;
     // A mask compared whole with a bare name (masks with a folder part never match).
     bool NameMatchesAnyMask(std::string_view name) const;
     bool FileExclusionMatches(std::string_view text) const;
@@ -85,11 +90,11 @@ private:
         Pattern name;
         Pattern whole;
         bool hasFolder;
+        bool coreDumpOnly;
         std::string description;
     };
     struct Temp {
         Pattern pattern;
-        Pattern wrapped;
         ::tidyrex::TempFolderMethod method;
     };
     Pattern prepare(std::string_view text);
@@ -104,6 +109,19 @@ private:
     std::vector<Pattern> emptyExclStar_;
     std::vector<std::string> invalid_;
 };
+
+// True for a mask whose name part names core dumps: "core" or "core." and more (any
+// case). Such a name is also common for data files, so the mask needs IsElfCoreDump.
+bool IsCoreDumpMask(std::string_view mask);
+// True when the first bytes of a file are an ELF header of type ET_CORE (either byte order).
+bool IsElfCoreDump(std::string_view head);
+// The bytes IsElfCoreDump needs.
+inline constexpr std::size_t kElfHeadSize = 18;
+
+// The newest last-write time (ns since the epoch) a file may have to be days old at now:
+// now minus days, saturated at the lowest value, so that no number of days wraps round
+// to a limit in the future (which would make every file old enough).
+std::int64_t AgeLimitNs(std::int64_t nowNs, std::int32_t days);
 
 // The two fixed lists of folder names (lower-cased bare names, compared exactly).
 bool OnMaskSkipList(std::string_view name);

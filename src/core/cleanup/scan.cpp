@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/text/format.h"
 #include "platform/file_io.h"
@@ -188,8 +189,52 @@ private:
             if (f.empty()) continue;
             if (f.back() != '/') f += '/';
             s.folderExclusions.push_back(LiteralPattern(f));
+            // The empty-folder search honours them too: else every run reports them again.
+            s.emptyExclusions.push_back(LiteralPattern(f));
         }
         return s;
+    }
+
+    // Folders no search may look into (see ScanRequest::dataFolder). Known by identity,
+    // so that another path to the same folder is caught, and by resolved path, for the
+    // roots of a walk that lie inside one.
+    void protect(const std::string& path) {
+        if (path.empty()) return;
+        if (auto st = platform::StatTarget(path); st && st->kind == EntryKind::Folder)
+            protectedIds_.push_back({st->device, st->inode});
+        std::error_code ec;
+        fs::path resolved = fs::weakly_canonical(path, ec);
+        std::string text = (ec ? fs::path(path).lexically_normal() : resolved).string();
+        if (text.empty() || text.back() != '/') text += '/';
+        protectedPaths_.push_back(std::move(text));
+    }
+    bool isProtected(std::uint64_t device, std::uint64_t inode) const {
+        for (const auto& id : protectedIds_)
+            if (id.device == device && id.inode == inode) return true;
+        return false;
+    }
+    // Whether a walk may start at root: not inside a protected folder. The Trash folders
+    // of the root's file system are learnt here, once per root.
+    bool rootAllowed(const std::string& root) {
+        if (rootsSeen_.insert(root).second)
+            for (const auto& t : platform::VolumeTrashFoldersOf(root)) protect(t);
+        std::error_code ec;
+        fs::path resolved = fs::weakly_canonical(root, ec);
+        std::string text = (ec ? fs::path(root).lexically_normal() : resolved).string();
+        if (text.empty() || text.back() != '/') text += '/';
+        for (const auto& p : protectedPaths_)
+            if (text.compare(0, p.size(), p) == 0) return false;
+        return true;
+    }
+    // Reads a root folder for a walk; false (nothing to walk) when it is protected.
+    bool readRoot(FolderReader& r, const std::string& root) {
+        if (!rootAllowed(root)) return false;
+        if (!r.read(root, true)) return false;
+        if (isProtected(r.device(), r.inode())) {
+            r.close();
+            return false;
+        }
+        return true;
     }
 
     bool stopped() const { return stop_.stop_requested(); }
@@ -197,17 +242,25 @@ private:
         while (readers_.size() <= depth) readers_.push_back(std::make_unique<FolderReader>());
         return *readers_[depth];
     }
-    // Opens the child folder i of reader depth as reader depth + 1, on the same file system only.
-    bool openChild(std::size_t depth, std::size_t i) {
+    enum class Open { Yes, No, Protected };
+    // Opens the child folder i of reader depth as reader depth + 1, on the same mount
+    // only (a bind mount keeps the device, so the mount is compared too). A protected
+    // folder is refused and said so.
+    Open tryOpenChild(std::size_t depth, std::size_t i) {
         FolderReader& parent = reader(depth);
         FolderReader& child = reader(depth + 1);
-        if (!child.readChild(parent, i)) return false;
-        if (child.device() != parent.device()) {
+        if (!child.readChild(parent, i)) return Open::No;
+        if (!child.sameMount(parent)) {
             child.close();
-            return false;
+            return Open::No;
         }
-        return true;
+        if (isProtected(child.device(), child.inode())) {
+            child.close();
+            return Open::Protected;
+        }
+        return Open::Yes;
     }
+    bool openChild(std::size_t depth, std::size_t i) { return tryOpenChild(depth, i) == Open::Yes; }
     // Appends name + "/" to the current path; returns the length to restore.
     std::size_t enter(std::string_view name) {
         std::size_t len = path_.size();
@@ -283,6 +336,11 @@ private:
     void runQuick(const QuickWorkLists& lists);
     void quickCustomWalk(std::size_t depth, const QuickWorkLists::Custom& rec, const Pattern& mask,
                          const std::string& label);
+    bool isCoreDump(FolderReader& r, std::size_t i) const {
+        char head[kElfHeadSize];
+        std::size_t n = r.readHead(i, head, sizeof head);
+        return IsElfCoreDump(std::string_view(head, n));
+    }
 
     const ScanRequest& req_;
     MyTemps& temps_;
@@ -307,6 +365,13 @@ private:
     };
     std::vector<Pending> pending_;
     std::uint64_t pendingAnalysed_ = 0;
+    struct FolderId {
+        std::uint64_t device, inode;
+    };
+    std::vector<FolderId> protectedIds_;
+    std::vector<std::string> protectedPaths_;
+    std::unordered_set<std::string> rootsSeen_;
+    bool sizedProtected_ = false;  // sizeBelow met a protected folder
 };
 
 void Scanner::addFile(FolderReader& r, std::size_t i, const std::string& description,
@@ -324,7 +389,9 @@ void Scanner::addFile(FolderReader& r, std::size_t i, const std::string& descrip
 }
 
 std::uint64_t Scanner::sizeBelow(std::size_t depth, std::size_t i) {
-    if (!openChild(depth, i)) return 0;
+    const Open o = tryOpenChild(depth, i);
+    if (o == Open::Protected) sizedProtected_ = true;
+    if (o != Open::Yes) return 0;
     FolderReader& r = reader(depth + 1);
     std::uint64_t total = 0;
     for (std::size_t k = 0; k < r.count(); ++k) {
@@ -341,8 +408,10 @@ void Scanner::addFolder(FolderReader& r, std::size_t depth, std::size_t i, const
     name += '/';
     if (temps_.FindItem(name, path_)) return;
     auto st = r.status(i);
-    if (!st || st->kind != EntryKind::Folder) return;
+    if (!st || st->kind != EntryKind::Folder || isProtected(st->device, st->inode)) return;
+    sizedProtected_ = false;
     std::uint64_t size = withSize ? sizeBelow(depth, i) : 0;
+    if (sizedProtected_) return;  // removing it would take a protected folder along
     temps_.AddItem(name, path_, description, size, toDate(st->createdNs), withModified ? toDate(st->modifiedNs) : -1.0,
                    ItemStamp{EntryKind::Folder, 0, st->modifiedNs, st->inode});
     countGroup(description);
@@ -354,7 +423,12 @@ void Scanner::addFolder(FolderReader& r, std::size_t depth, std::size_t i, const
 bool Scanner::openTarget(const std::string& target, ScanMode mode) {
     path_ = target;
     if (obs_) obs_->mode(mode, target);
-    if (reader(0).read(target, true)) return true;
+    if (!rootAllowed(target)) return false;
+    if (reader(0).read(target, true)) {
+        if (!isProtected(reader(0).device(), reader(0).inode())) return true;
+        reader(0).close();
+        return false;
+    }
     auto st = platform::StatTarget(target);
     if (!st || st->kind != EntryKind::Folder) {
         if (obs_) obs_->noDisk(target);
@@ -418,8 +492,19 @@ void Scanner::maskFile(FolderReader& r, std::size_t i) {
         }
         return;
     }
-    // 3. The masks.
-    if (const std::string* desc = rules_.MaskDescription(path_, name)) {
+    // 3. The masks. A core-dump mask passes over a file that is no core dump.
+    const std::string* desc = nullptr;
+    std::optional<bool> core;
+    for (std::size_t k = rules_.NextMatchingMask(path_, name); k < rules_.maskCount();
+         k = rules_.NextMatchingMask(path_, name, k + 1)) {
+        if (rules_.maskWantsCoreDump(k)) {
+            if (!core) core = isCoreDump(r, i);
+            if (!*core) continue;
+        }
+        desc = &rules_.maskDescription(k);
+        break;
+    }
+    if (desc) {
         if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name)) {
             ++stats_.filesIgnored;
             if (req_.log) {
@@ -455,7 +540,13 @@ void Scanner::walk(std::size_t depth, bool topLevel, bool maskOn, bool emptyOn) 
             }
             if (maskEnter || emptyCheck) {
                 const std::size_t len = enter(name);
-                const bool opened = openChild(depth, i);
+                const Open o = tryOpenChild(depth, i);
+                const bool opened = o == Open::Yes;
+                if (o == Open::Protected) {
+                    // Not looked into by any search, nor counted.
+                    if (maskEnter) --stats_.foldersAnalysed;
+                    emptyCheck = maskEnter = false;
+                }
                 if (emptyCheck) {
                     if (opened && reader(depth + 1).count() == 0) {
                         if (auto st = r.status(i)) pending_.push_back({false, path_.substr(0, len), std::string(name), *st});
@@ -518,9 +609,10 @@ void Scanner::tempFolderSearch(std::size_t depth, bool topLevel) {
             logIgnoredDir(name);
         } else {
             std::size_t len = enter(name);
-            if (openChild(depth, i)) tempFolderSearch(depth + 1, false);
+            const Open o = tryOpenChild(depth, i);
+            if (o == Open::Yes) tempFolderSearch(depth + 1, false);
             leave(len);
-            ++stats_.foldersAnalysed;
+            if (o != Open::Protected) ++stats_.foldersAnalysed;
         }
         refresh();
         if (topLevel) ++stats_.unitsDone;
@@ -591,7 +683,7 @@ void Scanner::customWalk(std::size_t depth, const std::vector<std::size_t>& grou
                 if (stopped()) return;
                 if (!st) st = r.status(i);
                 if (!st) break;
-                const std::int64_t limit = nowNs_ - static_cast<std::int64_t>(rule.days) * 86400 * 1000000000LL;
+                const std::int64_t limit = AgeLimitNs(nowNs_, rule.days);
                 if (rules_.IsFileExcluded(path_, name) || attributesExclude(r, i, name) || st->modifiedNs > limit) {
                     if (!ignoredOnce) {
                         ignoredOnce = true;
@@ -628,7 +720,7 @@ void Scanner::customSearch() {
         if (folder.empty() || folder.back() != '/') folder += '/';
         path_ = folder;
         if (obs_) obs_->mode(ScanMode::CustomFolders, folder);
-        if (reader(0).read(folder, true)) customWalk(0, direct, false);
+        if (readRoot(reader(0), folder)) customWalk(0, direct, false);
     }
     if (patterns.empty()) return;
     for (const auto& target : targets_) {
@@ -640,7 +732,7 @@ void Scanner::customSearch() {
 void Scanner::quickCustomWalk(std::size_t depth, const QuickWorkLists::Custom& rec, const Pattern& mask,
                               const std::string& label) {
     FolderReader& r = reader(depth);
-    const std::int64_t limit = nowNs_ - static_cast<std::int64_t>(rec.days) * 86400 * 1000000000LL;
+    const std::int64_t limit = AgeLimitNs(nowNs_, rec.days);
     for (std::size_t i = 0; i < r.count(); ++i) {
         if (stopped()) return;
         const EntryKind kind = r.kind(i);
@@ -650,9 +742,10 @@ void Scanner::quickCustomWalk(std::size_t depth, const QuickWorkLists::Custom& r
                 if (req_.log) req_.log->LogIgnored(full(name), "Exception", "Dir");
                 continue;
             }
-            ++stats_.foldersAnalysed;
             std::size_t len = enter(name);
-            if (openChild(depth, i)) quickCustomWalk(depth + 1, rec, mask, label);
+            const Open o = tryOpenChild(depth, i);
+            if (o != Open::Protected) ++stats_.foldersAnalysed;
+            if (o == Open::Yes) quickCustomWalk(depth + 1, rec, mask, label);
             leave(len);
             refresh();
             continue;
@@ -695,7 +788,7 @@ void Scanner::runQuick(const QuickWorkLists& lists) {
             path_ = parent;
             if (obs_) obs_->mode(ScanMode::TempFolders, folder);
             FolderReader& r = reader(0);
-            if (r.read(parent, true)) {
+            if (readRoot(r, parent)) {
                 for (std::size_t i = 0; i < r.count(); ++i)
                     if (r.kind(i) == EntryKind::Folder && r.name(i) == name) {
                         addFolder(r, 0, i, req_.texts.tempFolder, true, false);
@@ -721,6 +814,8 @@ void Scanner::runQuick(const QuickWorkLists& lists) {
 ScanResult Scanner::run() {
     temps_.ClearItems();
     quick_ = req_.quick;
+    protect(req_.dataFolder);
+    if (!req_.dataHome.empty()) protect((fs::path(req_.dataHome) / "Trash").string());
     result_.invalidPatterns = rules_.invalidPatterns();
     for (auto t : req_.targets) {
         if (t.empty()) continue;

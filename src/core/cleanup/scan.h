@@ -5,9 +5,11 @@
 // mode being run go to an observer; the log gets one line per item added or left
 // alone. The scan stops at the next entry once the stop token is set.
 //
-// Walks never follow a symbolic link and never leave the file system of the folder
-// they started in. Folders that cannot be read count as empty. Entries that are
-// neither files, links nor folders (sockets, pipes, devices) are never junk.
+// Walks never follow a symbolic link and never leave the mount of the folder they
+// started in (a bind mount below a target is not entered either). Folders that cannot
+// be read count as empty. Entries that are neither files, links nor folders (sockets,
+// pipes, devices) are never junk. The Trash folders and the program's data folder are
+// never scanned: nothing in them is found by any search.
 
 #include <chrono>
 #include <cstdint>
@@ -97,9 +99,15 @@ struct ScanRequest {
     std::vector<std::string> targets;  // folders; a trailing "/" is added where missing
     ScanSettings settings;
     RuleSnapshot rules;
-    // Folders never entered (added to the folder exclusions as exact paths): the holding
-    // folder while it is the removal method, and the program's data folder.
+    // Folders never entered (added to the folder and the empty-folder exclusions as exact
+    // paths): the holding folder while it is the removal method, and the program's data folder.
     std::vector<std::string> extraFolderExclusions;
+    // Never scanned, whatever the rules say: the program's data folder, and the "Trash"
+    // folder of the user's data home ($XDG_DATA_HOME). The Trash folders at the top of
+    // each scanned file system ($topdir/.Trash/$uid, $topdir/.Trash-$uid) are added by
+    // the scan. Empty: nothing of that kind.
+    std::string dataFolder;
+    std::string dataHome;
     ScanTexts texts;
     bool quick = false;                // visit the places of the quick-scan base instead
     std::vector<std::string> baseLines;  // the quick-scan base (quick scans)

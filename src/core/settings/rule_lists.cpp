@@ -144,6 +144,12 @@ void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& 
             entry.active = ParseActiveFlag(fields.back());
             if (kind == ListKind::TempFolders)
                 entry.fields[1] = ParseTempFolderMethod(entry.fields[1]) == TempFolderMethod::Delete ? "1" : "0";
+            // An age limit that cannot be read must never act as some other age.
+            if (kind == ListKind::CustomFolders && !ParseDays(entry.fields[3])) {
+                report.skipped.push_back({name, n + 1, line, "days to keep is not a whole number of days: " + entry.fields[3]});
+                keptLines_[name].push_back(line);
+                continue;
+            }
         }
         lists_[index(kind)].push_back(std::move(entry));
     }

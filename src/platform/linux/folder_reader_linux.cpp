@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/folder_reader.h"
@@ -46,6 +47,26 @@ std::int64_t toNs(const struct statx_timestamp& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+std::uint64_t deviceOf(const struct statx& sx) {
+    return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+std::uint64_t mountOf(const struct statx& sx) { return (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0; }
+
+// Device and mount of a path (followed), or false.
+bool placeOf(const std::string& path, std::uint64_t& device, std::uint64_t& mount) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return false;
+    device = deviceOf(sx);
+    mount = mountOf(sx);
+    return true;
+}
+
+std::string parentOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 }  // namespace
 
 FolderReader::~FolderReader() { close(); }
@@ -77,12 +98,15 @@ bool FolderReader::readChild(const FolderReader& parent, size_t index) {
 
 bool FolderReader::load(int fd) {
     fd_ = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    // One call per folder entered: its identity and the mount it was reached through.
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0) {
         close();
         return false;
     }
-    device_ = st.st_dev;
+    device_ = deviceOf(sx);
+    inode_ = sx.stx_ino;
+    mountId_ = mountOf(sx);
     alignas(8) char buf[32768];
     bool needTypes = false;
     for (;;) {
@@ -131,7 +155,7 @@ std::optional<EntryStatus> FolderReader::status(size_t i) const {
     s.size = s.kind == EntryKind::Folder ? 0 : sx.stx_size;
     s.modifiedNs = toNs(sx.stx_mtime);
     s.createdNs = (sx.stx_mask & STATX_BTIME) ? toNs(sx.stx_btime) : toNs(sx.stx_ctime);
-    s.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    s.device = deviceOf(sx);
     s.inode = sx.stx_ino;
     // The process's ids do not change during a walk; asked once, not per entry.
     static const uid_t uid = ::geteuid();
@@ -171,9 +195,59 @@ bool FolderReader::isEmptyFolder(size_t i) const {
 
 bool FolderReader::isMountPoint(size_t i) const {
     if (fd_ < 0) return false;
+    struct statx sx {};
+    if (::statx(fd_, names_.data() + entries_[i].offset, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+        return false;
+    return deviceOf(sx) != device_ || mountOf(sx) != mountId_;
+}
+
+size_t FolderReader::readHead(size_t i, char* buffer, size_t size) const {
+    if (fd_ < 0 || entries_[i].kind != EntryKind::File) return 0;
+    // Non-blocking: a file swapped for a pipe since the listing must not hang the scan.
+    int fd = ::openat(fd_, names_.data() + entries_[i].offset,
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
     struct stat st {};
-    if (::fstatat(fd_, names_.data() + entries_[i].offset, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    return static_cast<std::uint64_t>(st.st_dev) != device_;
+    size_t done = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (done < size) {
+            ssize_t n = ::read(fd, buffer + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return done;
+}
+
+std::vector<std::string> VolumeTrashFoldersOf(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string p(real);
+    std::free(real);
+    std::uint64_t device = 0, mount = 0;
+    if (!placeOf(p, device, mount)) return {};
+    std::string mountTop = p, deviceTop = p;
+    bool sameMount = true;
+    for (std::string q = p; q != "/";) {
+        q = parentOf(q);
+        std::uint64_t d = 0, m = 0;
+        if (!placeOf(q, d, m) || d != device) break;
+        deviceTop = q;
+        sameMount = sameMount && m == mount;
+        if (sameMount) mountTop = q;
+    }
+    const std::string uid = std::to_string(::getuid());
+    std::vector<std::string> tops{mountTop};
+    if (deviceTop != mountTop) tops.push_back(deviceTop);
+    std::vector<std::string> out;
+    for (const std::string& top : tops) {
+        const std::string base = top == "/" ? std::string() : top;
+        out.push_back(base + "/.Trash/" + uid);
+        out.push_back(base + "/.Trash-" + uid);
+    }
+    return out;
 }
 
 }  // namespace tidyrex::platform

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -197,6 +200,62 @@ TEST(CleanCommand, SaysTheTruthAboutWhatItRemoved) {
             EXPECT_NE(j["removal"]["paths"][0]["result"], "gone") << c.what;
             // The folder chain is too deep for the temporary folder's own clean-up.
             EXPECT_EQ(std::system(("rm -rf '" + (tmp / "t").string() + "'").c_str()), 0);
+        }
+    }
+}
+
+// Junk-looking things a scan must not offer, each beside a find that shows the scan ran.
+TEST(ScanCommand, LeavesAloneWhatIsNotJunk) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // the target (tmp/t) is appended
+        std::function<void(const fs::path& tmp)> setup;
+        std::set<std::string> want;     // relative to tmp/t
+        std::string warning;            // on stderr, when not empty
+    };
+    const Case cases[] = {
+        {"the Trash and the data folder of a data home outside the home's dot folders",
+         {"--masks", "--empty-folders"},
+         [](const fs::path& tmp) {
+             WriteFile(tmp / "t" / "xdg" / "Trash" / "files" / "old.tmp", "1");
+             WriteFile(tmp / "t" / "xdg" / "Trash" / "info" / "old.tmp.trashinfo", "[Trash Info]\n");
+             fs::create_directories(tmp / "t" / "xdg" / "Trash" / "files" / "gone");
+             WriteFile(tmp / "t" / "a.tmp", "1");
+         },
+         {"a.tmp"},
+         ""},
+        {"custom folders: a huge days-to-keep finds nothing; one past the numbers is skipped with a warning",
+         {"--custom"},
+         [](const fs::path& tmp) {
+             WriteFile(tmp / "t" / "logs" / "fresh.log", "1");
+             WriteFile(tmp / "t" / "old" / "stale.log", "1");
+             fs::last_write_time(tmp / "t" / "old" / "stale.log",
+                                 fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+             const std::string t = (tmp / "t").string();
+             WriteFile(tmp / "t" / "xdg" / "Pelmora Tidyrex" / "Config" / "customfldrs.ini",
+                       t + "/logs/=*.log=Old logs=200000=True\r\n" + t + "/logs/=*.log=Old logs=99999999999=True\r\n" +
+                           t + "/old/=*.log=Old logs=30=True\r\n");
+         },
+         {"old/stale.log"},
+         "customfldrs.ini line 2 skipped"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        fs::create_directories(tmp / "t");
+        const std::map<std::string, std::string> env{{"XDG_DATA_HOME", (tmp / "t" / "xdg").string()}};
+        // A first run sets up the data folder (its copy of the default lists included).
+        RunCli({"scan", "--masks", (tmp / "t").string()}, tmp / "home", env);
+        c.setup(tmp.path());
+        std::vector<std::string> args{"scan", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back((tmp / "t").string());
+        auto r = RunCli(args, tmp / "home", env);
+        json j = parse(r);
+        std::set<std::string> got;
+        for (const auto& p : paths(j)) got.insert(p.substr((tmp / "t").string().size() + 1));
+        EXPECT_EQ(got, c.want) << c.what;
+        if (!c.warning.empty()) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.what << "\n" << r.err;
         }
     }
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "core/cleanup/rules.h"
 
 using namespace tidyrex;
@@ -47,6 +52,7 @@ TEST(ScanRules, EachKindMatchesAsDescribed) {
     EXPECT_EQ(r.TempFolderMethod("/var/", "tmp"), TempFolderMethod::CleanUp);  // P+N form
     EXPECT_EQ(r.TempFolderMethod("/x/y/", "JunkDir"), TempFolderMethod::Delete);  // bare-name form
     EXPECT_EQ(r.TempFolderMethod("/x/", "other"), std::nullopt);
+    EXPECT_EQ(r.TempFolderMethod("/x/", "tmpfiles"), std::nullopt);  // no "*" is added round a pattern
 
     EXPECT_TRUE(r.IsFileExcluded("/any/", "keep.tmp"));
     EXPECT_TRUE(r.IsFileExcluded("/data/special/", "a.tmp"));
@@ -86,4 +92,51 @@ TEST(SkipLists, FixedNamesInAnyCase) {
     EXPECT_FALSE(OnMaskSkipList("firefox2"));
     EXPECT_TRUE(OnTempSkipList("System32"));
     EXPECT_FALSE(OnTempSkipList("recent"));
+}
+
+TEST(CoreDumps, OnlyElfCoreFilesAndOnlyForCoreMasks) {
+    auto head = [](char cls, char data, unsigned char t0, unsigned char t1) {
+        std::string h = std::string("\x7f" "ELF") + cls + data + '\1';
+        h.resize(16, '\0');
+        return h + static_cast<char>(t0) + static_cast<char>(t1);
+    };
+    struct Case {
+        std::string head;
+        bool core;
+    } cases[] = {
+        {head('\2', '\1', 4, 0), true},     // 64-bit, little-endian, ET_CORE
+        {head('\1', '\1', 4, 0), true},     // 32-bit
+        {head('\2', '\2', 0, 4), true},     // big-endian
+        {head('\2', '\2', 4, 0), false},    // 0x0400 read big-endian
+        {head('\2', '\1', 2, 0), false},    // ET_EXEC
+        {head('\2', '\1', 3, 0), false},    // ET_DYN
+        {head('\3', '\1', 4, 0), false},    // no such class
+        {head('\2', '\1', 4, 0).substr(0, 17), false},  // cut short
+        {"{\"title\": \"core\"}", false},   // a data file named core
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsElfCoreDump(c.head), c.core) << testing::PrintToString(c.head);
+
+    for (const char* m : {"core", "CORE", "core.[0-9]*", "*/core", "core.*"}) EXPECT_TRUE(IsCoreDumpMask(m)) << m;
+    for (const char* m : {"*core", "core*", "corefile", "core/*.tmp", "core."}) EXPECT_FALSE(IsCoreDumpMask(m)) << m;
+}
+
+TEST(AgeLimit, SaturatesInsteadOfWrapping) {
+    constexpr std::int64_t day = 86400LL * 1000000000LL;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t now = 1765000000LL * 1000000000LL;
+    struct Case {
+        std::int64_t now;
+        std::int32_t days;
+        std::int64_t limit;
+    } cases[] = {
+        {now, 0, now},
+        {now, 7, now - 7 * day},
+        {now, 1095, now - 1095 * day},
+        {now, 200000, lowest},           // 547 years back is before the range of the clock
+        {now, INT32_MAX, lowest},
+        {lowest, 1, lowest},             // nothing below the lowest value
+        {-day, 1, -2 * day},             // before 1970 is fine while it fits
+    };
+    for (const auto& c : cases) EXPECT_EQ(AgeLimitNs(c.now, c.days), c.limit) << c.now << " " << c.days;
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <stop_token>
@@ -41,6 +44,39 @@ ScanRequest baseRequest(const TempDir& tmp) {
     r.settings.checkCustom = false;
     return r;
 }
+
+// The finds relative to folder t (found() with t cut off).
+std::map<std::string, std::string> foundBelow(const MyTemps& temps, const std::string& t) {
+    std::map<std::string, std::string> m;
+    for (auto& [path, description] : found(temps))
+        m[path.rfind(t, 0) == 0 ? path.substr(t.size()) : path] = description;
+    return m;
+}
+
+// The first bytes of an ELF file of the given type (4: core dump, 2: program).
+std::string elfHead(int type, bool bigEndian = false) {
+    std::string h = std::string("\x7f" "ELF") + '\2' + (bigEndian ? '\2' : '\1') + '\1';
+    h.resize(16, '\0');
+    h += bigEndian ? std::string{'\0', static_cast<char>(type)} : std::string{static_cast<char>(type), '\0'};
+    return h + std::string(46, '\0');
+}
+
+// A bind mount for the length of a test (root only); unmounted before the tree goes.
+class BindMount {
+public:
+    BindMount(const fs::path& from, const fs::path& at) : at_(at) {
+        fs::create_directories(at);
+        ok_ = ::geteuid() == 0 && ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    fs::path at_;
+    bool ok_ = false;
+};
 
 struct Recorder : ScanObserver {
     int noDisks = 0, refreshes = 0;
@@ -187,6 +223,137 @@ TEST(Scan, TempFoldersEmptyFoldersAndCustomFolders) {
     EXPECT_NE(temps.Modified(*temps.FindItem("e1/", t)), -1.0);
     EXPECT_EQ(res.stats.foldersFound, 5u);
     EXPECT_EQ(res.stats.filesFound, 3u);
+}
+
+// Files and places a scan must leave alone, each beside what it still finds. The
+// request starts from baseRequest (masks "*.tmp" and "*.t*", target t).
+TEST(Scan, LeavesAloneWhatIsNotJunk) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& t, ScanRequest&)> setup;
+        std::map<std::string, std::string> want;  // every find, relative to t
+    };
+    auto age = [](const fs::path& p, int days) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    };
+    const Case cases[] = {
+        {"a learnt temporary folder is matched as the standard scan matches it, not as *pattern*",
+         [](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "app" / "cache" / "new.bin", "1");
+             WriteFile(t / "src" / "cachet" / "main.c", "int main;");
+             WriteFile(t / "src" / "cachet" / "again.tmp", "1");
+             r.rules.tempFolders = {{"*/cache", TempFolderMethod::CleanUp}};
+             QuickBase base(t / "unused");
+             base.RecordRemovedItem("old.bin", dir(t / "app" / "cache"), "File of temporary folder", "Empty folder");
+             base.RecordRemovedItem("old.tmp", dir(t / "src" / "cachet"), "Temporary files", "Empty folder");
+             r.quick = true;
+             r.baseLines = base.lines();
+         },
+         {{"app/cache/new.bin", "File of temporary folder"}, {"src/cachet/again.tmp", "Temporary files"}}},
+        {"a days-to-keep too large for the clock finds no file, not every file",
+         [&](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "logs" / "new.log", "1");
+             WriteFile(t / "logs" / "old.log", "1");
+             age(t / "logs" / "old.log", 40);
+             WriteFile(t / "big" / "new.log", "1");
+             WriteFile(t / "max" / "new.log", "1");
+             r.rules.masks.clear();
+             r.rules.customFolders = {{dir(t / "logs"), "*.log", "Old logs", 30},
+                                      {dir(t / "big"), "*.log", "Old logs", 200000},
+                                      {dir(t / "max"), "*.log", "Old logs", INT32_MAX}};
+             r.settings.checkCustom = true;
+         },
+         {{"logs/old.log", "Old logs"}}},
+        {"the core mask takes real core dumps only; other masks still apply to the rest",
+         [](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "crash" / "core", elfHead(4));
+             WriteFile(t / "crash-be" / "core", elfHead(4, true));
+             WriteFile(t / "crash" / "core.1234", elfHead(4));
+             WriteFile(t / "schemas" / "core", "{\"$schema\": \"core\"}");
+             WriteFile(t / "schemas" / "core.1.json", "{}");
+             WriteFile(t / "bin" / "core", elfHead(2));
+             WriteFile(t / "short" / "core", std::string("\x7f" "ELF"));
+             fs::create_directories(t / "link-to");
+             fs::create_symlink(t / "crash" / "core", t / "link-to" / "core");
+             r.rules.masks = {{"core", "Core dumps"}, {"core.[0-9]*", "Core dumps"}, {"*/bin/*", "Binaries"}};
+         },
+         {{"crash/core", "Core dumps"}, {"crash-be/core", "Core dumps"}, {"crash/core.1234", "Core dumps"},
+          {"bin/core", "Binaries"}}},
+        {"the empty-folder search honours the holding folder and the data folder",
+         [](const fs::path& t, ScanRequest& r) {
+             fs::create_directories(t / "hold");
+             fs::create_directories(t / "data" / "Disabled_Startup");
+             fs::create_directories(t / "hollow");
+             r.rules.masks.clear();
+             r.settings.findEmpty = true;
+             r.extraFolderExclusions = {dir(t / "hold"), (t / "data").string()};
+         },
+         {{"hollow/", "Empty folder"}}},
+        {"the Trash and the data folder are never scanned, by any search",
+         [](const fs::path& t, ScanRequest& r) {
+             const fs::path share = t / "xdg";
+             WriteFile(share / "Trash" / "files" / "old.tmp", "1");
+             WriteFile(share / "Trash" / "info" / "old.tmp.trashinfo", "[Trash Info]\n");
+             fs::create_directories(share / "Trash" / "files" / "gone");
+             fs::create_directories(share / "Trash" / "expunged");
+             WriteFile(share / "Pelmora Tidyrex" / "Config" / "keep.tmp", "1");
+             fs::create_directories(share / "Pelmora Tidyrex" / "Disabled_Startup");
+             WriteFile(t / "junk.tmp", "1");
+             fs::create_directories(t / "hollow");
+             r.dataHome = share.string();
+             r.dataFolder = (share / "Pelmora Tidyrex").string();
+             r.settings.findEmpty = true;
+             r.settings.checkTemp = true;
+             r.settings.checkCustom = true;
+             r.rules.tempFolders = {{"*/Trash", TempFolderMethod::CleanUp}, {"*/Pelmora Tidyrex", TempFolderMethod::Delete}};
+             r.rules.customFolders = {{"*/files/", "*", "Any age", 0}, {dir(share / "Trash" / "info"), "*", "Any age", 0}};
+         },
+         {{"junk.tmp", "Temporary files"}, {"hollow/", "Empty folder"}}},
+        {"a target inside the Trash finds nothing",
+         [](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "xdg" / "Trash" / "files" / "old.tmp", "1");
+             r.dataHome = (t / "xdg").string();
+             r.targets = {dir(t / "xdg" / "Trash" / "files")};
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        const fs::path t = tmp / "t";
+        fs::create_directories(t);
+        ScanRequest req = baseRequest(tmp);
+        c.setup(t, req);
+        MyTemps temps;
+        RunScan(req, temps);
+        EXPECT_EQ(foundBelow(temps, dir(t)), c.want) << c.what;
+    }
+}
+
+// Needs root for the bind mounts; skipped elsewhere.
+TEST(Scan, StaysOnTheTargetsMountAndOutOfItsTrash) {
+    TempDir tmp;
+    const uid_t uid = ::getuid();
+    WriteFile(tmp / "t" / "a.tmp", "1");
+    WriteFile(tmp / "outside" / "b.tmp", "1");
+    WriteFile(tmp / "vol" / "keep" / "c.tmp", "1");
+    WriteFile(tmp / "vol" / (".Trash-" + std::to_string(uid)) / "files" / "d.tmp", "1");
+    WriteFile(tmp / "vol" / ".Trash" / std::to_string(uid) / "files" / "e.tmp", "1");
+    fs::create_directories(tmp / "vol" / (".Trash-" + std::to_string(uid)) / "files" / "gone");
+    BindMount inside(tmp / "outside", tmp / "t" / "mnt");
+    BindMount volume(tmp / "vol", tmp / "volume");
+    if (!inside.ok() || !volume.ok()) GTEST_SKIP() << "needs root and mount --bind";
+
+    ScanRequest req = baseRequest(tmp);
+    req.settings.findEmpty = true;
+    MyTemps temps;
+    RunScan(req, temps);
+    // The mount point is neither entered nor taken for an empty folder.
+    EXPECT_EQ(foundBelow(temps, dir(tmp / "t")), (std::map<std::string, std::string>{{"a.tmp", "Temporary files"}}));
+
+    req.targets = {dir(tmp / "volume")};
+    RunScan(req, temps);
+    EXPECT_EQ(foundBelow(temps, dir(tmp / "volume")),
+              (std::map<std::string, std::string>{{"keep/c.tmp", "Temporary files"}}));
 }
 
 TEST(Scan, StopMissingTargetsAndHostileTrees) {

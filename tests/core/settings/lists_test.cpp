@@ -73,7 +73,9 @@ TEST(ListLineTest, SplitsFromTheRightDroppingEmptyFields) {
 TEST(ListLineTest, DaysMustBeAWholeNumber) {
     EXPECT_EQ(ParseDays("0"), 0);
     EXPECT_EQ(ParseDays("1095"), 1095);
-    for (const char* bad : {"", "-1", "7 days", "1e3", "99999999999"}) EXPECT_FALSE(ParseDays(bad)) << bad;
+    EXPECT_EQ(ParseDays("2147483647"), 2147483647);  // the scan saturates its age limit
+    for (const char* bad : {"", "-1", "+7", " 7", "7 days", "1e3", "2147483648", "99999999999"})
+        EXPECT_FALSE(ParseDays(bad)) << bad;
 }
 
 TEST_F(ListsTest, FlagWordsInAnyCase) {
@@ -204,14 +206,14 @@ TEST_F(ListsTest, ShortLinesAreSkippedReportedAndKeptOnSave) {
     EXPECT_EQ(report.skipped[0].file, "usweeprx.ini");
     EXPECT_EQ(report.skipped[0].line, 1u);
     EXPECT_EQ(report.skipped[1].line, 3u);
-    ASSERT_EQ(custom.skipped.size(), 1u);
-    // An age limit that is not a number never becomes a rule.
-    EXPECT_EQ(lists.entries(ListKind::CustomFolders).size(), 1u);
-    EXPECT_TRUE(lists.ActiveCustomFolders().empty());
+    // An age limit that is not a number never becomes a rule: skipped like a short line.
+    ASSERT_EQ(custom.skipped.size(), 2u);
+    EXPECT_EQ(custom.skipped[1].line, 2u);
+    EXPECT_TRUE(lists.entries(ListKind::CustomFolders).empty());
 
     ASSERT_TRUE(lists.SaveLists().ok());
     EXPECT_EQ(read("usweeprx.ini"), "*.ok=Fine=True\r\n*.tmp=True\r\n*.nodesc==False\r\n");
-    EXPECT_EQ(read("customfldrs.ini"), "/var/tmp/=*=Old=soon=True\r\n/tmp/=*=7=True\r\n");
+    EXPECT_EQ(read("customfldrs.ini"), "/tmp/=*=7=True\r\n/var/tmp/=*=Old=soon=True\r\n");
 }
 
 TEST_F(ListsTest, Windows1252TextIsReadAndWrittenBackAsUtf8) {
