@@ -85,7 +85,9 @@ TEST(ScanCommand, JsonOnAFreshHomeUsesTheDefaultLists) {
     EXPECT_EQ(j["stats"]["total_size"], 4);
     for (const auto& it : j["items"]) {
         EXPECT_TRUE(std::regex_match(it["created"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
-        if (it["name"] == "hollow/") EXPECT_TRUE(it["modified"].is_string());
+        if (it["name"] == "hollow/") {
+            EXPECT_TRUE(it["modified"].is_string());
+        }
     }
     std::uint64_t counted = 0;
     for (const auto& g : j["groups"]) counted += g["count"].get<std::uint64_t>();
