@@ -92,15 +92,14 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
     p.volumes = platform::MakeSystemVolumes();
 
     RuleLists lists(ConfigFolderOf(ctx.dataFolder), *ctx.registry, *ctx.env);
-    ListsReport report = lists.LoadLists();
-    ListsReport custom = lists.LoadListOfCustomFolders();
-    for (const auto* r : {&report, &custom}) {
-        for (const auto& s : r->skipped)
-            std::cerr << "warning: " << s.file << " line " << s.line << " skipped: " << s.reason << "\n";
-        for (const auto& e : r->errors) std::cerr << "warning: " << e.file << ": " << e.message << "\n";
-    }
+    ListsReport report;
     ScanRequest& req = p.request;
-    req.rules = SnapshotOf(lists);
+    std::optional<std::string> listError = LoadScanRules(lists, req.rules, &report);
+    for (const auto& s : report.skipped)
+        std::cerr << "warning: " << s.file << " line " << s.line << " skipped: " << s.reason << "\n";
+    // A list the scan uses that cannot be read stops it; other file problems only warn.
+    if (listError) return fail(*listError + "; nothing was scanned or removed");
+    for (const auto& e : report.errors) std::cerr << "warning: " << e.file << ": " << e.message << "\n";
 
     req.settings = ScanSettings::FromOptions(options);
     if (args.masks || args.tempFolders || args.emptyFolders || args.custom) {
@@ -119,6 +118,7 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
     } else {
         TargetList targets(*p.volumes, ctx.dataFolder);
         targets.FillTargetList();
+        for (const auto& problem : targets.problems()) std::cerr << "warning: " << problem << "\n";
         targets.ApplyCheckedDrives(options);
         req.targets = targets.CheckedTargets();
         if (req.targets.empty()) return fail("no target is checked; name a folder");
@@ -295,6 +295,8 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
     cb.message = [&](RemovalOutcome o, const RemovalReport&) { outcome = o; };
     DeleteResult r = DeleteSelected(temps, args.quick ? nullptr : &base, del, cb, stopSource.get_token());
     if (!r.baseError.empty()) std::cerr << "warning: the quick-scan base was not saved: " << r.baseError << "\n";
+    for (const auto& record : base.notSaved())
+        std::cerr << "warning: a record holding a line break was left out of the quick-scan base: " << record << "\n";
 
     const std::string message = outcome ? text(p.language, OutcomeText(*outcome)) : std::string();
     if (args.json) {

@@ -41,6 +41,8 @@ std::unique_ptr<UninstallSetup> setUp(CliContext& ctx) {
     s->inventory = std::make_unique<UninstallInventory>(std::move(config));
     // As the screen loads: inventory, publishers, then by name ascending.
     s->inventory->Refresh(0, 0);
+    if (!s->inventory->hiddenReadError().empty())
+        std::cerr << "warning: the hidden list cannot be read: " << s->inventory->hiddenReadError() << "\n";
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/settings/data_folder.h"
 #include "core/text/csv_line.h"
 #include "core/text/encoding.h"
 #include "core/text/format.h"
@@ -31,18 +32,42 @@ void QuickBase::RecordRemovedItem(std::string_view name, std::string_view folder
 }
 
 bool QuickBase::SaveBase(std::string* error) {
+    notSaved_.clear();
+    if (!loaded_) {
+        // Records learnt before the base was ever loaded go after the file's own.
+        std::vector<std::string> learnt = std::move(lines_);
+        LineFile stored = ReadLineFile(file());
+        if (stored.unreadable()) readError_ = stored.error;
+        while (!stored.lines.empty() && stored.lines.back().empty()) stored.lines.pop_back();
+        setLines(std::move(stored.lines));
+        loaded_ = !stored.unreadable();
+        for (auto& line : learnt)
+            if (folded_.insert(FoldCase(line)).second) lines_.push_back(std::move(line));
+    }
+    if (!readError_.empty()) {
+        if (error) *error = readError_ + "; not saved, so that its records are not lost";
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (const auto& line : lines_) {
+        if (HasLineBreak(line)) notSaved_.push_back(EscapeLineBreaks(line));
+        else lines.push_back(line);
+    }
     std::error_code ec;
     fs::create_directories(dataFolder_, ec);
-    return platform::WriteFileAtomic(file(), JoinLinesCrLf(lines_), error);
+    return platform::WriteFileAtomic(file(), JoinLinesCrLf(lines), error);
 }
 
 BaseInfo QuickBase::ShowBaseInfo() {
     BaseInfo info;
-    auto st = platform::StatEntry(file());
+    LineFile stored = ReadLineFile(file());
+    readError_ = stored.error;
+    loaded_ = !stored.unreadable();
+    if (stored.state != LineFile::State::Read) return info;
+    // The file's own size and times, through a link if it is one.
+    auto st = platform::StatTarget(file());
     if (!st || st->kind != platform::EntryKind::File || st->size == 0) return info;
-    auto bytes = platform::ReadFileBytes(file());
-    if (!bytes) return info;
-    std::vector<std::string> lines = SplitLines(DecodeAnsi(*bytes));
+    std::vector<std::string> lines = std::move(stored.lines);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     setLines(std::move(lines));
     info.present = true;
@@ -58,6 +83,8 @@ bool QuickBase::ClearBase() {
     std::error_code ec;
     fs::remove(file(), ec);
     setLines({});
+    loaded_ = !ec;
+    if (!ec) readError_.clear();
     return !ec;
 }
 

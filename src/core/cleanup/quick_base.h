@@ -3,6 +3,9 @@
 // kept in "qsm.ini" in the data folder (one quoted record per line: "-1" for a file
 // or "0" for a folder, name, folder, description), and the short work lists a quick
 // scan builds from it.
+//
+// The names and folders of the records are paths, so a line is kept as its bytes: a
+// line is never re-encoded, and one odd line changes no other.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +41,21 @@ public:
     void RecordRemovedItem(std::string_view name, std::string_view folder, std::string_view description,
                            std::string_view emptyFolderDescription);
     // Writes every line to qsm.ini (replacing it atomically); false with a reason on failure.
+    // A base that was never loaded takes the file's lines first, so none is lost; a file
+    // that could not be read is never written over. A record holding a line break is
+    // left out and listed in notSaved().
     bool SaveBase(std::string* error = nullptr);
     // Loads the base from the file when it exists and is not empty, and describes it.
+    // A file that is there but cannot be read shows as no base; readError() says why.
     BaseInfo ShowBaseInfo();
     // Deletes qsm.ini and empties the base; false when the file could not be deleted.
     bool ClearBase();
 
     const std::vector<std::string>& lines() const { return lines_; }
     bool empty() const { return lines_.empty(); }
+    const std::string& readError() const { return readError_; }
+    // The records the last SaveBase left out (they hold a line break).
+    const std::vector<std::string>& notSaved() const { return notSaved_; }
     std::filesystem::path file() const { return dataFolder_ / kQuickBaseFile; }
 
 private:
@@ -54,6 +64,9 @@ private:
     std::filesystem::path dataFolder_;
     std::vector<std::string> lines_;
     std::unordered_set<std::string> folded_;
+    bool loaded_ = false;       // lines_ reflect the file (loaded, cleared or found missing)
+    std::string readError_;     // the file is there but could not be read
+    std::vector<std::string> notSaved_;
 };
 
 // The three work lists of a quick scan.

@@ -881,6 +881,18 @@ ScanResult Scanner::run() {
 
 }  // namespace
 
+std::optional<std::string> LoadScanRules(RuleLists& lists, RuleSnapshot& rules, ListsReport* report) {
+    ListsReport all = lists.LoadLists();
+    ListsReport custom = lists.LoadListOfCustomFolders();
+    all.skipped.insert(all.skipped.end(), custom.skipped.begin(), custom.skipped.end());
+    all.errors.insert(all.errors.end(), custom.errors.begin(), custom.errors.end());
+    std::string error = ScanListError(all);
+    if (report) *report = std::move(all);
+    if (!error.empty()) return error;
+    rules = SnapshotOf(lists);
+    return std::nullopt;
+}
+
 ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token stop, ScanObserver* observer) {
     try {
         Scanner scanner(request, temps, std::move(stop), observer);

@@ -124,6 +124,12 @@ struct ScanResult {
     std::vector<std::string> invalidPatterns;  // patterns with an unclosed "["
 };
 
+// The scan's first step: reloads the lists (LoadLists, then LoadListOfCustomFolders) and
+// takes their snapshot into rules. When a list the scan uses is there but cannot be read,
+// returns the message naming the file and leaves rules alone: the scan must not run.
+// report, when given, receives the whole report (skipped lines, other files).
+std::optional<std::string> LoadScanRules(RuleLists& lists, RuleSnapshot& rules, ListsReport* report = nullptr);
+
 // Empties temps, runs the enabled searches and fills temps. Never throws.
 ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token stop = {},
                    ScanObserver* observer = nullptr);

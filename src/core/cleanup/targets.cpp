@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/settings/data_folder.h"
+#include "core/text/csv_line.h"
 #include "core/text/encoding.h"
 #include "platform/file_io.h"
 #include "platform/file_ops.h"
@@ -62,10 +64,18 @@ void TargetList::FillTargetList() {
         row.freeBytes = v.freeBytes;
         rows_.push_back(std::move(row));
     }
+    problems_.clear();
     std::vector<std::string> folders;
-    if (auto bytes = platform::ReadFileBytes(userPathFile()))
-        for (auto& line : SplitLines(DecodeAnsi(*bytes)))
-            if (!line.empty()) folders.push_back(line);
+    LineFile file = ReadLineFile(userPathFile());
+    filled_ = true;
+    userPathsUnreadable_ = file.unreadable();
+    if (userPathsUnreadable_) problems_.push_back(file.error);
+    for (auto& line : file.lines) {
+        if (line.empty()) continue;
+        // A path is its bytes; a line in the old code page may name a UTF-8 folder.
+        if (!isFolder(line) && !IsValidUtf8(line) && isFolder(DecodeAnsiLine(line))) line = DecodeAnsiLine(line);
+        folders.push_back(std::move(line));
+    }
     for (const auto& f : addedThisRun_) folders.push_back(f);
     for (const auto& f : folders) {
         bool listed = false;
@@ -100,17 +110,33 @@ bool TargetList::SaveCheckedDrives(Options& options) const {
     return options.setString("CheckedDrives", value);
 }
 
-bool TargetList::writeUserPaths() const {
+bool TargetList::writeUserPaths() {
+    problems_.clear();
+    if (userPathsUnreadable_) {
+        problems_.push_back(userPathFile().string() + ": not saved: it could not be read, so saving would lose its folders");
+        return false;
+    }
     std::vector<std::string> lines;
-    for (const auto& r : rows_)
-        if (r.kind == TargetKind::UserFolder) lines.push_back(r.caption);
+    for (const auto& r : rows_) {
+        if (r.kind != TargetKind::UserFolder) continue;
+        if (HasLineBreak(r.caption)) {
+            problems_.push_back(EscapeLineBreaks(r.caption) + ": not saved in " + std::string(kUserPathFile) + ": the path holds a line break");
+            continue;
+        }
+        lines.push_back(r.caption);
+    }
     std::error_code ec;
     fs::create_directories(dataFolder_, ec);
-    return platform::WriteFileAtomic(userPathFile(), JoinLinesCrLf(lines));
+    std::string error;
+    if (platform::WriteFileAtomic(userPathFile(), JoinLinesCrLf(lines), &error)) return true;
+    problems_.push_back(error);
+    return false;
 }
 
 bool TargetList::AddUserFolder(std::string path) {
     if (path.empty()) return false;
+    if (!filled_) FillTargetList();
+    problems_.clear();
     path = withSlash(std::move(path));
     // Linux folders differ by letter case, so captions compare exactly.
     for (const auto& r : rows_)
@@ -122,6 +148,7 @@ bool TargetList::AddUserFolder(std::string path) {
 }
 
 bool TargetList::RemoveUserFolder(std::size_t row) {
+    problems_.clear();
     if (row >= rows_.size() || rows_[row].kind != TargetKind::UserFolder) return false;
     std::string caption = rows_[row].caption;
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));

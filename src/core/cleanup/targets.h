@@ -44,7 +44,10 @@ public:
 
     // Rebuilds the rows: volumes in the seam's stable order, then the existing folders of
     // userpath.ini, then folders added during the run; the marks of the first 100 rows
-    // are carried over by position.
+    // are carried over by position. A line of userpath.ini is a path as bytes; when those
+    // name no folder and are not UTF-8, their Windows-1252 reading is tried. A userpath.ini
+    // that is there but cannot be read lists nothing, is reported in problems() and is
+    // never written over.
     void FillTargetList();
     // Checks the rows named in `CheckedDrives` (pieces ending with ";", compared exactly);
     // with the value missing, checks only the volume holding "/".
@@ -52,12 +55,17 @@ public:
     // Writes `CheckedDrives` from the marks.
     bool SaveCheckedDrives(Options& options) const;
     // Appends an unchecked folder row unless the same caption is listed, then rewrites
-    // userpath.ini. Returns true when a row was added.
+    // userpath.ini (the list is filled first if it never was, so the file's folders stay).
+    // Returns true when a row was added. A folder whose path holds a line break is listed
+    // but left out of the file; see problems().
     bool AddUserFolder(std::string path);
     // Removes the row when it is a user folder and rewrites userpath.ini.
     bool RemoveUserFolder(std::size_t row);
     // The captions of the checked rows, in list order.
     std::vector<std::string> CheckedTargets() const;
+    // What went wrong with userpath.ini at the last fill, addition or removal: the file
+    // could not be read or written, or a folder was left out of it. Empty when all went well.
+    const std::vector<std::string>& problems() const { return problems_; }
 
     const std::vector<TargetRow>& rows() const { return rows_; }
     void SetChecked(std::size_t row, bool value) { rows_[row].checked = value; }
@@ -65,12 +73,15 @@ public:
     std::filesystem::path userPathFile() const { return dataFolder_ / kUserPathFile; }
 
 private:
-    bool writeUserPaths() const;
+    bool writeUserPaths();
 
     const platform::Volumes& volumes_;
     std::filesystem::path dataFolder_;
     std::vector<TargetRow> rows_;
     std::vector<std::string> addedThisRun_;
+    std::vector<std::string> problems_;
+    bool filled_ = false;               // userpath.ini was read into the rows
+    bool userPathsUnreadable_ = false;  // never save over a file that could not be read
 };
 
 }  // namespace tidyrex::cleanup

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/text/encoding.h"
 #include "platform/file_io.h"
 
 namespace tidyrex {
@@ -14,6 +15,30 @@ fs::path ConfigFolderOf(const fs::path& dataFolder) { return dataFolder / std::s
 
 fs::path ProgramConfigFolderOf(const platform::Environment& env) {
     return env.programFolder() / std::string(kProgramConfigFolderName);
+}
+
+LineFile ReadLineFile(const fs::path& path) {
+    LineFile file;
+    auto unreadable = [&](std::string why) {
+        file.state = LineFile::State::Unreadable;
+        file.error = path.string() + ": " + std::move(why);
+        return file;
+    };
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(path, ec);
+    if (link.type() == fs::file_type::not_found) return file;
+    if (ec) return unreadable("cannot be reached (" + ec.message() + ")");
+    fs::file_status target = fs::status(path, ec);
+    if (target.type() == fs::file_type::not_found && fs::is_symlink(link))
+        return unreadable("is a symbolic link to a missing file");
+    if (ec) return unreadable("cannot be reached (" + ec.message() + ")");
+    // A folder or a pipe in the file's place: never read as an empty list, never waited on.
+    if (!fs::is_regular_file(target)) return unreadable("is not a regular file");
+    auto bytes = platform::ReadFileBytes(path);
+    if (!bytes) return unreadable("exists but cannot be read");
+    file.state = LineFile::State::Read;
+    file.lines = SplitLines(WithoutBom(*bytes));
+    return file;
 }
 
 namespace {

@@ -14,6 +14,20 @@
 
 namespace tidyrex {
 
+// One of the program's own line files (a list file, userpath.ini, qsm.ini, hidden.ini)
+// as read. Missing is only a path where nothing is: a dangling symbolic link, a folder
+// or a file that cannot be opened is Unreadable, so that it is never taken for an
+// empty list and never saved over.
+struct LineFile {
+    enum class State { Missing, Read, Unreadable };
+    State state = State::Missing;
+    std::vector<std::string> lines;  // Read: the lines as bytes (CR LF or LF ends one), no byte-order mark
+    std::string error;               // Unreadable: the path and why
+
+    bool unreadable() const { return state == State::Unreadable; }
+};
+LineFile ReadLineFile(const std::filesystem::path& path);
+
 // The build date of this program (9 April 2009 as days since 30 December 1899): the
 // stamp of the default list files last copied, kept in Config_Version.
 inline constexpr double kBuildDate = 39912.0;

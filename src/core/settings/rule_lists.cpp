@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "core/settings/builtin_masks.h"
+#include "core/settings/data_folder.h"
 #include "core/settings/settings.h"
+#include "core/text/csv_line.h"
 #include "core/text/encoding.h"
 #include "platform/file_io.h"
 
@@ -64,12 +66,44 @@ void removeExactRepeats(std::vector<ListEntry>& list) {
 
 void merge(ListsReport& into, ListsReport&& from) {
     for (auto& s : from.skipped) into.skipped.push_back(std::move(s));
+    for (auto& s : from.notSaved) into.notSaved.push_back(std::move(s));
     for (auto& e : from.errors) into.errors.push_back(std::move(e));
+}
+
+// The line an entry is written as.
+std::string composeLine(const ListFormat& format, const ListEntry& e) {
+    std::string line;
+    for (std::size_t i = 0; i < e.fields.size(); ++i) {
+        if (i) line += '=';
+        line += e.fields[i];
+    }
+    if (format.hasFlag) line += e.active ? "=True" : "=False";
+    return line;
+}
+
+std::string_view listTitle(ListKind kind) {
+    switch (kind) {
+        case ListKind::Masks: return "mask list";
+        case ListKind::TempFolders: return "temporary-folder list";
+        case ListKind::CustomFolders: return "custom-folder list";
+        case ListKind::FileExclusions: return "file exclusion list";
+        case ListKind::FolderExclusions: return "folder exclusion list";
+        case ListKind::EmptyExclusions: return "empty-folder exclusion list";
+        case ListKind::DupeExclusions: return "duplicate exclusion list";
+    }
+    return "list";
 }
 
 }  // namespace
 
 const ListFormat& FormatOf(ListKind kind) { return kFormats[static_cast<std::size_t>(kind)]; }
+
+std::string ScanListError(const ListsReport& report) {
+    for (const ListFileError& e : report.errors)
+        if (e.list && *e.list != ListKind::DupeExclusions)
+            return "cannot read the " + std::string(listTitle(*e.list)) + " " + e.message;
+    return {};
+}
 
 std::vector<std::string> SplitListLine(std::string_view line) {
     std::vector<std::string> fields;
@@ -105,25 +139,16 @@ RuleLists::RuleLists(fs::path configFolder, platform::Registry& registry, const 
 void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& report) {
     const ListFormat& format = FormatOf(kind);
     const std::string name(fileName);
-    fs::path path = configFolder_ / name;
-    std::error_code ec;
-    bool exists = fs::exists(path, ec);
-    if (ec) {
-        report.errors.push_back({name, "cannot be reached: " + ec.message()});
+    LineFile file = ReadLineFile(configFolder_ / name);
+    if (file.unreadable()) {
+        report.errors.push_back({name, file.error, kind});
         unreadable_.insert(name);
         return;
     }
-    if (!exists) return;  // a missing file is an empty list
-    auto bytes = platform::ReadFileBytes(path);
-    if (!bytes) {
-        report.errors.push_back({name, "cannot be read"});
-        unreadable_.insert(name);
-        return;
-    }
-
-    std::vector<std::string> lines = SplitLines(DecodeAnsi(*bytes));
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
+    // A missing file is an empty list.
+    for (std::size_t n = 0; n < file.lines.size(); ++n) {
+        const std::string& raw = file.lines[n];
+        const std::string line = DecodeAnsiLine(raw);
         if (isBlank(line)) continue;
         ListEntry entry;
         entry.origin = name;
@@ -135,7 +160,7 @@ void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& 
                 report.skipped.push_back({name, n + 1, line,
                                           "expected " + std::to_string(format.fieldCount) + " fields, found " +
                                               std::to_string(fields.size())});
-                keptLines_[name].push_back(line);
+                keptLines_[name].push_back(raw);
                 continue;
             }
             // Counted from the right: surplus fields on the left are dropped.
@@ -151,6 +176,7 @@ void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& 
                 continue;
             }
         }
+        if (line != raw) rawLines_[name][composeLine(format, entry)] = raw;
         lists_[index(kind)].push_back(std::move(entry));
     }
 }
@@ -174,6 +200,7 @@ void RuleLists::loadOne(ListKind kind, ListsReport& report) {
         if (file.empty()) continue;
         keptLines_.erase(std::string(file));
         unreadable_.erase(std::string(file));
+        rawLines_.erase(std::string(file));
     }
     if (!format.defaultFile.empty()) readFile(kind, format.defaultFile, report);
     if (!format.userFile.empty()) readFile(kind, format.userFile, report);
@@ -195,7 +222,14 @@ ListsReport RuleLists::LoadListOfCustomFolders() {
     return report;
 }
 
-std::vector<std::string> RuleLists::lineTexts(ListKind kind, std::string_view toFile) const {
+const std::string* RuleLists::rawLineOf(const std::string& file, const std::string& line) const {
+    auto inFile = rawLines_.find(file);
+    if (inFile == rawLines_.end()) return nullptr;
+    auto it = inFile->second.find(line);
+    return it == inFile->second.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> RuleLists::lineTexts(ListKind kind, std::string_view toFile, ListsReport& report) const {
     const ListFormat& format = FormatOf(kind);
     std::vector<std::string> lines;
     for (const ListEntry& e : entries(kind)) {
@@ -209,21 +243,23 @@ std::vector<std::string> RuleLists::lineTexts(ListKind kind, std::string_view to
             target = format.userFile;
         }
         if (target != toFile) continue;
-        std::string line;
-        for (std::size_t i = 0; i < e.fields.size(); ++i) {
-            if (i) line += '=';
-            line += e.fields[i];
+        std::string line = composeLine(format, e);
+        if (HasLineBreak(line)) {
+            report.notSaved.push_back({std::string(toFile), 0, EscapeLineBreaks(line), "a field holds a line break"});
+            continue;
         }
-        if (format.hasFlag) line += e.active ? "=True" : "=False";
+        // Unchanged since it was read: its own bytes, whatever their encoding.
+        if (const std::string* raw = rawLineOf(e.origin, line)) line = *raw;
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-void RuleLists::saveFile(std::string_view fileName, std::vector<std::string> lines, ListsReport& report) {
+void RuleLists::saveFile(ListKind kind, std::string_view fileName, std::vector<std::string> lines,
+                         ListsReport& report) {
     const std::string name(fileName);
     if (unreadable_.count(name)) {
-        report.errors.push_back({name, "not saved: it could not be read, so saving would lose its contents"});
+        report.errors.push_back({name, "not saved: it could not be read, so saving would lose its contents", kind});
         return;
     }
     fs::path path = configFolder_ / name;
@@ -231,13 +267,13 @@ void RuleLists::saveFile(std::string_view fileName, std::vector<std::string> lin
     fs::file_status st = fs::status(path, ec);
     constexpr fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     if (!ec && fs::exists(st) && (st.permissions() & anyWrite) == fs::perms::none) {
-        report.errors.push_back({name, "not saved: the file is read-only"});
+        report.errors.push_back({name, "not saved: the file is read-only", kind});
         return;
     }
     if (auto kept = keptLines_.find(name); kept != keptLines_.end())
         lines.insert(lines.end(), kept->second.begin(), kept->second.end());
     std::string error;
-    if (!platform::WriteFileAtomic(path, JoinLinesCrLf(lines), &error)) report.errors.push_back({name, error});
+    if (!platform::WriteFileAtomic(path, JoinLinesCrLf(lines), &error)) report.errors.push_back({name, error, kind});
 }
 
 ListsReport RuleLists::SaveLists() {
@@ -249,7 +285,7 @@ ListsReport RuleLists::SaveLists() {
         if (!loaded_[k] && lists_[k].empty()) continue;
         const ListFormat& format = FormatOf(kind);
         for (std::string_view file : {format.defaultFile, format.userFile})
-            if (!file.empty()) saveFile(file, lineTexts(kind, file), report);
+            if (!file.empty()) saveFile(kind, file, lineTexts(kind, file, report), report);
     }
 
     Settings settings(registry_);
@@ -257,11 +293,11 @@ ListsReport RuleLists::SaveLists() {
     for (const ListEntry& e : entries(ListKind::Masks)) {
         if (e.origin != kInternalOrigin || e.fields.empty()) continue;
         if (!opened && !(opened = settings.OpenKey(kMasksKey, true))) {
-            report.errors.push_back({"Options\\Masks", "cannot open the registry key"});
+            report.errors.push_back({"Options\\Masks", "cannot open the registry key", std::nullopt});
             break;
         }
         if (!settings.WriteBool(e.first(), e.active))
-            report.errors.push_back({"Options\\Masks", "cannot write the flag of " + e.first()});
+            report.errors.push_back({"Options\\Masks", "cannot write the flag of " + e.first(), std::nullopt});
     }
     return report;
 }
@@ -306,8 +342,12 @@ std::vector<CustomFolderRule> RuleLists::ActiveCustomFolders() const {
 
 std::vector<std::string> RuleLists::Patterns(ListKind kind) const {
     std::vector<std::string> out;
-    for (const ListEntry& e : entries(kind))
-        if (!e.fields.empty()) out.push_back(e.first());
+    for (const ListEntry& e : entries(kind)) {
+        if (e.fields.empty()) continue;
+        out.push_back(e.first());
+        // The bytes as read match a file name in that encoding; an extra exclusion only protects.
+        if (const std::string* raw = rawLineOf(e.origin, e.first())) out.push_back(*raw);
+    }
     return out;
 }
 

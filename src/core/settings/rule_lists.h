@@ -9,6 +9,11 @@
 // fields than its list needs is not an entry: it is skipped, reported, and kept
 // verbatim at the end of its file when the lists are saved, so no user line is
 // ever lost.
+//
+// Each line is decoded on its own (UTF-8, else Windows-1252). A line that was not valid
+// UTF-8 keeps its bytes: it is written back as it was read while the entry is unchanged,
+// and an exclusion matches by those bytes as well as by the decoded text, so a path in
+// another encoding is neither garbled nor loses its protection.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,12 +86,19 @@ struct SkippedLine {
 struct ListFileError {
     std::string file;
     std::string message;
+    std::optional<ListKind> list;  // the list the file belongs to; none for the registry
 };
 struct ListsReport {
     std::vector<SkippedLine> skipped;
+    std::vector<SkippedLine> notSaved;  // entries SaveLists left out (line 0): a field holds a line break
     std::vector<ListFileError> errors;
     bool ok() const { return errors.empty(); }
 };
+
+// The first error of a list file the junk scan uses (masks, temporary folders, custom
+// folders and the three exclusion lists) as one message naming the file; "" when none.
+// Such a scan must not run: without its exclusions it would find what the user excluded.
+std::string ScanListError(const ListsReport& report);
 
 // Splits a line from the right at "=": fields in line order, empty ones dropped.
 std::vector<std::string> SplitListLine(std::string_view line);
@@ -104,8 +116,9 @@ public:
     RuleLists(std::filesystem::path configFolder, platform::Registry& registry, const platform::Environment& env);
 
     // Reads the mask, temporary-folder, three exclusion and duplicate-exclusion
-    // lists, replacing what they held. Missing files are empty lists; unreadable
-    // files and skipped lines are reported (those files are then not saved over).
+    // lists, replacing what they held. Missing files are empty lists; a file that is
+    // there but cannot be read (no permission, a dangling link, a folder) is an error
+    // and is not saved over; skipped lines are reported.
     ListsReport LoadLists();
     // Reads the custom-folder list ("customfldrs.ini").
     ListsReport LoadListOfCustomFolders();
@@ -113,6 +126,7 @@ public:
     // the built-in masks to the registry. A file that could not be read at load
     // time, or that is read-only, is left as it is and reported; a list that was
     // never loaded and is empty is not written (so an unloaded list never wipes a file).
+    // An entry with a line break in a field is left out and reported in notSaved.
     ListsReport SaveLists();
     // The Default button after the default files were restored: reloads the lists
     // (the custom folders only when programConfigFolder holds "customfldrs.ini"),
@@ -129,7 +143,8 @@ public:
     // Entries whose days are not a number are left out: a rule whose age limit
     // cannot be read must never act as "any age".
     std::vector<CustomFolderRule> ActiveCustomFolders() const;
-    // The patterns of an exclusion list (every entry counts).
+    // The patterns of an exclusion list (every entry counts); an entry read from a line
+    // that was not valid UTF-8 gives its decoded text and then its bytes.
     std::vector<std::string> Patterns(ListKind kind) const;
 
 private:
@@ -137,8 +152,9 @@ private:
     void loadOne(ListKind kind, ListsReport& report);
     void readFile(ListKind kind, std::string_view fileName, ListsReport& report);
     void appendBuiltInMasks();
-    void saveFile(std::string_view fileName, std::vector<std::string> lines, ListsReport& report);
-    std::vector<std::string> lineTexts(ListKind kind, std::string_view toFile) const;
+    void saveFile(ListKind kind, std::string_view fileName, std::vector<std::string> lines, ListsReport& report);
+    std::vector<std::string> lineTexts(ListKind kind, std::string_view toFile, ListsReport& report) const;
+    const std::string* rawLineOf(const std::string& file, const std::string& line) const;
 
     std::filesystem::path configFolder_;
     platform::Registry& registry_;
@@ -147,6 +163,8 @@ private:
     bool loaded_[kListKindCount] = {};
     std::map<std::string, std::vector<std::string>> keptLines_;  // unreadable lines per file
     std::set<std::string> unreadable_;                           // files not to be saved over
+    // Lines that were not valid UTF-8, per file: the line an entry gave -> the bytes read.
+    std::map<std::string, std::map<std::string, std::string>> rawLines_;
 };
 
 }  // namespace tidyrex

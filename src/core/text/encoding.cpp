@@ -35,6 +35,20 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Valid UTF-8 as it is; otherwise every byte as its Windows-1252 character.
+void appendDecoded(std::string& out, std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        out += bytes;
+        return;
+    }
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) out += ch;
+        else if (b < 0xA0) appendUtf8(out, kCp1252High[b - 0x80]);
+        else appendUtf8(out, b);  // A0..FF are Latin-1
+    }
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -71,19 +85,32 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string DecodeAnsi(std::string_view bytes) {
+std::string_view WithoutBom(std::string_view bytes) {
     if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    return bytes;
+}
+
+std::string DecodeAnsiLine(std::string_view line) {
+    std::string out;
+    appendDecoded(out, line);
+    return out;
+}
+
+std::string DecodeAnsi(std::string_view bytes) {
+    bytes = WithoutBom(bytes);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) out += ch;
-        else if (b < 0xA0) appendUtf8(out, kCp1252High[b - 0x80]);
-        else appendUtf8(out, b);  // A0..FF are Latin-1
+    while (!bytes.empty()) {
+        std::size_t lf = bytes.find('\n');
+        std::size_t len = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        appendDecoded(out, bytes.substr(0, len));
+        bytes.remove_prefix(len);
     }
     return out;
 }
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;

@@ -33,7 +33,7 @@ public:
     // An empty file: every lookup misses.
     IniFile() = default;
 
-    // Parses the file's bytes (UTF-8, else Windows-1252; see DecodeAnsi).
+    // Parses the file's bytes (each line UTF-8, else Windows-1252; see DecodeAnsi).
     static IniFile Parse(std::string_view bytes);
     // Reads and parses a file. A missing, unreadable or non-regular file gives an empty IniFile.
     static IniFile Load(const std::filesystem::path& path);

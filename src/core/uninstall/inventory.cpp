@@ -22,6 +22,12 @@ std::string lowerAZ(std::string s) {
 
 bool equalNoCase(const std::string& a, const std::string& b) { return lowerAZ(a) == lowerAZ(b); }
 
+// A line of hidden.ini is kept as its bytes; one in the old code page names the key of
+// its Windows-1252 reading as well.
+bool hiddenLineNames(const std::string& line, const std::string& keyName) {
+    return equalNoCase(line, keyName) || (!IsValidUtf8(line) && equalNoCase(DecodeAnsiLine(line), keyName));
+}
+
 const std::string& keyOf(const TMyUninstallList& r, SortKey key) {
     switch (key) {
         case SortKey::Version: return r.DisplayVersion;
@@ -43,10 +49,10 @@ void UninstallInventory::LoadInventory() {
     MyUninstall.clear();
     HiddenKeys.clear();
     ViewRows.clear();
-    if (auto bytes = platform::ReadFileBytes(config_.hiddenFile)) {
-        for (auto& line : SplitLines(DecodeAnsi(*bytes)))
-            if (!line.empty()) HiddenKeys.push_back(std::move(line));
-    }
+    LineFile hidden = ReadLineFile(config_.hiddenFile);
+    hiddenReadError_ = hidden.error;
+    for (auto& line : hidden.lines)
+        if (!line.empty()) HiddenKeys.push_back(std::move(line));
     if (!config_.source) return;
     std::string unknown = config_.Text("Uninstall", "Unknown", "Unknown");
     for (auto& e : config_.source->Entries()) {
@@ -65,7 +71,7 @@ void UninstallInventory::LoadInventory() {
         r.UninstallString = e.UninstallString;
         r.IsUpdate = e.IsUpdate;
         for (const auto& h : HiddenKeys)
-            if (equalNoCase(h, e.KeyName)) {
+            if (hiddenLineNames(h, e.KeyName)) {
                 r.IsHidden = true;
                 break;
             }
@@ -147,7 +153,14 @@ std::vector<size_t> UninstallInventory::ActionRows(std::optional<size_t> selecte
     return rows;
 }
 
+bool UninstallInventory::hiddenUnwritable(std::string* error) const {
+    if (hiddenReadError_.empty()) return false;
+    if (error) *error = hiddenReadError_ + "; it is left as it is, so that the hidden entries in it are not lost";
+    return true;
+}
+
 bool UninstallInventory::HideRows(std::optional<size_t> selected, std::string* error) {
+    if (hiddenUnwritable(error)) return false;
     bool anyChecked = false;
     for (const auto& r : ViewRows) anyChecked = anyChecked || r.Checked;
     for (size_t i : ActionRows(selected)) {
@@ -164,13 +177,14 @@ bool UninstallInventory::HideRows(std::optional<size_t> selected, std::string* e
 }
 
 bool UninstallInventory::RestoreRows(std::optional<size_t> selected, std::string* error) {
+    if (hiddenUnwritable(error)) return false;
     bool anyChecked = false;
     for (const auto& r : ViewRows) anyChecked = anyChecked || r.Checked;
     for (size_t i : ActionRows(selected)) {
         auto& row = ViewRows[i];
         row.IsHidden = false;
         for (auto it = HiddenKeys.begin(); it != HiddenKeys.end(); ++it)
-            if (equalNoCase(*it, row.KeyName)) {
+            if (hiddenLineNames(*it, row.KeyName)) {
                 HiddenKeys.erase(it);
                 break;
             }
@@ -191,7 +205,11 @@ bool UninstallInventory::saveHidden(std::string* error) {
         return !ec;
     }
     fs::create_directories(config_.hiddenFile.parent_path(), ec);
-    return platform::WriteFileAtomic(config_.hiddenFile, JoinLinesCrLf(HiddenKeys), error);
+    // A key name with a line break would come back as two names.
+    std::vector<std::string> lines;
+    for (const auto& key : HiddenKeys)
+        if (!HasLineBreak(key)) lines.push_back(key);
+    return platform::WriteFileAtomic(config_.hiddenFile, JoinLinesCrLf(lines), error);
 }
 
 int UninstallInventory::Refresh(int publisherIndex, size_t publisherCount, std::vector<std::string>* publishers) {

@@ -35,7 +35,9 @@ public:
     std::vector<TMyUninstallList> ViewRows;     // copies shown by the list
     bool SortDescending = false;
 
-    // Reads hidden.ini and the source; the first entry of a DisplayName wins.
+    // Reads hidden.ini and the source; the first entry of a DisplayName wins. A hidden.ini
+    // that is there but cannot be read hides nothing, is reported by hiddenReadError()
+    // and is never written over or deleted.
     void LoadInventory();
     // "All Publishers", then each publisher once (case ignored), in publisher sort order.
     std::vector<std::string> BuildPublisherList();
@@ -49,7 +51,8 @@ public:
     // The view rows an action works on: the checked ones, else the selected one.
     std::vector<std::size_t> ActionRows(std::optional<std::size_t> selected) const;
     // Hide or restore the action rows and save hidden.ini (deleted when the list is
-    // empty). False, with error set, when the file could not be written.
+    // empty). False, with error set, when the file could not be written, or when it could
+    // not be read at the last load: then nothing changes and the file is left as it is.
     bool HideRows(std::optional<std::size_t> selected, std::string* error = nullptr);
     bool RestoreRows(std::optional<std::size_t> selected, std::string* error = nullptr);
     // Reload after Refresh or an uninstall run: the list of publishers is rebuilt,
@@ -60,10 +63,14 @@ public:
     // The inventory record of a view row (equal DisplayName and DisplayVersion), or null.
     TMyUninstallList* RecordOf(const TMyUninstallList& row);
     const UninstallConfig& config() const { return config_; }
+    // Why hidden.ini could not be read at the last load; empty when it could (or was missing).
+    const std::string& hiddenReadError() const { return hiddenReadError_; }
 
 private:
     bool saveHidden(std::string* error);
+    bool hiddenUnwritable(std::string* error) const;
     UninstallConfig config_;
+    std::string hiddenReadError_;
 };
 
 }  // namespace tidyrex::uninstall

@@ -98,5 +98,56 @@ TEST_F(DataFolderTest, RestoreDefaultFilesCopiesInEveryCase) {
     EXPECT_EQ(ReadFile(config / "ufexclusions.ini"), "mine\r\n");
 }
 
+// Only a path where nothing is counts as missing; whatever is there but cannot be read
+// must never pass for an empty list.
+TEST(ReadLineFileTest, MissingReadOrUnreadable) {
+    TempDir dir;
+    using State = LineFile::State;
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        State state;
+        std::vector<std::string> lines;
+        bool needsNonRoot = false;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, State::Missing, {}},
+        {"lines", [](const fs::path& p) { WriteFile(p, "\xEF\xBB\xBF" "a\r\n\r\nb\xE9\nc"); }, State::Read,
+         {"a", "", "b\xE9", "c"}},
+        {"empty", [](const fs::path& p) { WriteFile(p, ""); }, State::Read, {}},
+        {"link to a file",
+         [](const fs::path& p) {
+             WriteFile(p.parent_path() / "real.ini", "x\r\n");
+             fs::create_symlink("real.ini", p);
+         },
+         State::Read, {"x"}},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("gone.ini", p); }, State::Unreadable, {}},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, State::Unreadable, {}},
+        {"no permission",
+         [](const fs::path& p) {
+             WriteFile(p, "x\r\n");
+             fs::permissions(p, fs::perms::owner_write);
+         },
+         State::Unreadable, {}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && test::RunningAsRoot()) continue;  // root reads every file
+        fs::path folder = dir / std::to_string(n++);
+        fs::create_directories(folder);
+        fs::path file = folder / "list.ini";
+        c.make(file);
+        LineFile read = ReadLineFile(file);
+        EXPECT_EQ(read.state, c.state);
+        EXPECT_EQ(read.lines, c.lines);
+        if (c.state == State::Unreadable) EXPECT_NE(read.error.find(file.string()), std::string::npos) << read.error;
+        else EXPECT_EQ(read.error, "");
+    }
+    // A file where a folder of the path should be: nothing can be there, so it is missing.
+    WriteFile(dir / "plain", "x");
+    EXPECT_EQ(ReadLineFile(dir / "plain" / "list.ini").state, State::Missing);
+}
+
 }  // namespace
 }  // namespace tidyrex

@@ -216,14 +216,63 @@ TEST_F(ListsTest, ShortLinesAreSkippedReportedAndKeptOnSave) {
     EXPECT_EQ(read("customfldrs.ini"), "/tmp/=*=7=True\r\n/var/tmp/=*=Old=soon=True\r\n");
 }
 
-TEST_F(ListsTest, Windows1252TextIsReadAndWrittenBackAsUtf8) {
-    write("usweeprx.ini", "*.tmp=Fichiers \xE9t\xE9=True\r\n");
-    write("uexclusions.ini", "*/Caf\xE9/*\r\n");
+// Each line is decoded on its own, and a line that is not UTF-8 keeps its bytes through
+// a load and a save while it is unchanged.
+TEST_F(ListsTest, EachLineIsDecodedOnItsOwnAndKeepsItsBytes) {
+    struct Case {
+        const char* file;
+        ListKind kind;
+        std::string bytes;
+        std::vector<std::string> firsts;
+    };
+    const Case cases[] = {
+        {"uexclusions.ini", ListKind::FileExclusions, "*/M\xC3\xBCll/*\r\n*/B\xFC" "cher/*\r\n",
+         {"*/M\xC3\xBCll/*", "*/B\xC3\xBC" "cher/*"}},
+        {"ufexclusions.ini", ListKind::FolderExclusions, "/data/Caf\xE9/\r\n/data/\xC3\x9C" "ber/\r\n",
+         {"/data/Caf\xC3\xA9/", "/data/\xC3\x9C" "ber/"}},
+        {"usweeprx.ini", ListKind::Masks, "*.tmp=Fichiers \xE9t\xE9=True\r\n*.b\xC3\xA4k=Sicherung=False\r\n",
+         {"*.tmp", "*.b\xC3\xA4k"}},
+        {"utmpfldrs.ini", ListKind::TempFolders, "*/\xE9t\xE9=2=true\r\n*/\xC3\xA9t\xC3\xA9=1=True\r\n",
+         {"*/\xC3\xA9t\xC3\xA9", "*/\xC3\xA9t\xC3\xA9"}},
+    };
+    for (const Case& c : cases) write(c.file, c.bytes);
     lists.LoadLists();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(firsts(c.kind), c.firsts);
+    }
+    // An exclusion matches by its decoded text and by its bytes as read.
+    EXPECT_EQ(lists.Patterns(ListKind::FileExclusions),
+              (std::vector<std::string>{"*/M\xC3\xBCll/*", "*/B\xC3\xBC" "cher/*", "*/B\xFC" "cher/*"}));
     EXPECT_EQ(lists.entries(ListKind::Masks)[0].fields[1], "Fichiers \u00E9t\u00E9");
+
     ASSERT_TRUE(lists.SaveLists().ok());
-    EXPECT_EQ(read("usweeprx.ini"), "*.tmp=Fichiers \u00E9t\u00E9=True\r\n");
-    EXPECT_EQ(read("uexclusions.ini"), "*/Caf\u00E9/*\r\n");
+    for (const Case& c : cases) EXPECT_EQ(read(c.file), c.bytes) << c.file;
+
+    // A changed entry is written as UTF-8; the unchanged ones around it keep their bytes.
+    lists.entries(ListKind::Masks)[0].active = false;
+    lists.entries(ListKind::FileExclusions)[1].fields[0] = "*/B\xC3\xBC" "cher/*";
+    ASSERT_TRUE(lists.SaveLists().ok());
+    EXPECT_EQ(read("usweeprx.ini"), "*.tmp=Fichiers \u00E9t\u00E9=False\r\n*.b\xC3\xA4k=Sicherung=False\r\n");
+    EXPECT_EQ(read("uexclusions.ini"), "*/M\xC3\xBCll/*\r\n*/B\xFC" "cher/*\r\n");  // same text: same bytes
+    lists.entries(ListKind::FileExclusions)[1].fields[0] = "*/Buecher/*";
+    ASSERT_TRUE(lists.SaveLists().ok());
+    EXPECT_EQ(read("uexclusions.ini"), "*/M\xC3\xBCll/*\r\n*/Buecher/*\r\n");
+}
+
+TEST_F(ListsTest, EntryWithALineBreakIsLeftOutAndReported) {
+    write("uexclusions.ini", "keep\r\n");
+    lists.LoadLists();
+    lists.entries(ListKind::FileExclusions).push_back({{"two\nlines"}, true, "uexclusions.ini"});
+    lists.entries(ListKind::Masks).push_back({{"*.a", "carriage\rreturn"}, true, "usweeprx.ini"});
+    ListsReport report = lists.SaveLists();
+    EXPECT_TRUE(report.ok());
+    ASSERT_EQ(report.notSaved.size(), 2u);
+    EXPECT_EQ(report.notSaved[0].file, "usweeprx.ini");
+    EXPECT_EQ(report.notSaved[0].text, "*.a=carriage\\rreturn=True");
+    EXPECT_EQ(report.notSaved[1].file, "uexclusions.ini");
+    EXPECT_EQ(read("uexclusions.ini"), "keep\r\n");
+    EXPECT_EQ(read("usweeprx.ini"), "");
 }
 
 TEST_F(ListsTest, ReadOnlyFileIsReadButNotSavedOver) {
@@ -241,16 +290,62 @@ TEST_F(ListsTest, ReadOnlyFileIsReadButNotSavedOver) {
     EXPECT_EQ(read("sweeprx.ini"), "*.tmp=T=True\r\n");  // the rest is saved
 }
 
-TEST_F(ListsTest, UnreadableFileIsNotSavedOver) {
-    if (test::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
-    write("uexclusions.ini", "precious\r\n");
-    fs::permissions(config / "uexclusions.ini", fs::perms::owner_write);
-    ListsReport load = lists.LoadLists();
-    ASSERT_EQ(load.errors.size(), 1u);
-    ListsReport save = lists.SaveLists();
-    ASSERT_EQ(save.errors.size(), 1u);
-    fs::permissions(config / "uexclusions.ini", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(read("uexclusions.ini"), "precious\r\n");
+// A list file that is there but cannot be read is an error, not an empty list; the
+// scan refuses to run on it (the duplicate exclusions are not the scan's), and it is
+// never saved over.
+TEST_F(ListsTest, UnreadableFileIsAnErrorAndIsNotSavedOver) {
+    enum class Broken { DanglingLink, Folder, NoPermission };
+    struct Case {
+        const char* file;
+        ListKind kind;
+        Broken broken;
+        bool stopsScan;
+    };
+    const Case cases[] = {
+        {"uexclusions.ini", ListKind::FileExclusions, Broken::DanglingLink, true},
+        {"fexclusions.ini", ListKind::FolderExclusions, Broken::Folder, true},
+        {"uempty.ini", ListKind::EmptyExclusions, Broken::NoPermission, true},
+        {"usweeprx.ini", ListKind::Masks, Broken::DanglingLink, true},
+        {"tmpfldrs.ini", ListKind::TempFolders, Broken::NoPermission, true},
+        {"customfldrs.ini", ListKind::CustomFolders, Broken::DanglingLink, true},
+        {"udupes_ex.ini", ListKind::DupeExclusions, Broken::DanglingLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.broken == Broken::NoPermission && test::RunningAsRoot()) continue;  // root reads every file
+        fs::remove_all(config);
+        fs::create_directories(config);
+        const fs::path path = config / c.file;
+        switch (c.broken) {
+            case Broken::DanglingLink: fs::create_symlink("../elsewhere/list.ini", path); break;
+            case Broken::Folder: fs::create_directories(path); break;
+            case Broken::NoPermission:
+                write(c.file, "precious\r\n");
+                fs::permissions(path, fs::perms::owner_write);
+                break;
+        }
+        RuleLists fresh(config, registry, env);
+        ListsReport load = c.kind == ListKind::CustomFolders ? fresh.LoadListOfCustomFolders() : fresh.LoadLists();
+        ASSERT_EQ(load.errors.size(), 1u);
+        EXPECT_EQ(load.errors[0].file, c.file);
+        EXPECT_EQ(load.errors[0].list, c.kind);
+        const std::string scanError = ScanListError(load);
+        if (c.stopsScan) EXPECT_NE(scanError.find(path.string()), std::string::npos) << scanError;
+        else EXPECT_EQ(scanError, "");
+
+        fresh.entries(c.kind).push_back({{"new", "d", "x", "1"}, true, c.file});
+        ListsReport save = fresh.SaveLists();
+        ASSERT_EQ(save.errors.size(), 1u);
+        EXPECT_EQ(save.errors[0].file, c.file);
+        switch (c.broken) {
+            case Broken::DanglingLink: EXPECT_TRUE(fs::is_symlink(path) && !fs::exists(path)); break;
+            case Broken::Folder: EXPECT_TRUE(fs::is_directory(path)); break;
+            case Broken::NoPermission:
+                fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(read(c.file), "precious\r\n");
+                break;
+        }
+    }
 }
 
 TEST_F(ListsTest, CustomListThatWasNeverLoadedIsNotWiped) {

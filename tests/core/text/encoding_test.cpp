@@ -98,9 +98,25 @@ TEST(DecodeAnsi, EveryByteDecodesToValidDistinctText) {
     EXPECT_EQ(seen.size(), 128u);
 }
 
-TEST(DecodeAnsi, OneBadByteDecodesTheWholeTextAs1252) {
-    // Mixed files are decoded as a whole: the valid UTF-8 pair becomes two characters.
-    EXPECT_EQ(DecodeAnsi("\xC3\xA9 \xE9"), "\xC3\x83\xC2\xA9 \xC3\xA9");
+TEST(DecodeAnsi, EachLineIsDecodedOnItsOwn) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Within one line a bad byte makes the whole line Windows-1252.
+        {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"},
+        // A Windows-1252 line leaves the UTF-8 lines around it as they are.
+        {"*/M\xC3\xBCll/*\r\n*/B\xFC" "cher/*\r\n*/\xC3\x9C" "ber/*",
+         "*/M\xC3\xBCll/*\r\n*/B\xC3\xBC" "cher/*\r\n*/\xC3\x9C" "ber/*"},
+        {"caf\xE9\nna\xC3\xAFve\n", "caf\xC3\xA9\nna\xC3\xAFve\n"},
+        {"\xEF\xBB\xBF" "a\xC3\xA9\r\nb\x80\r\n", "a\xC3\xA9\r\nb\xE2\x82\xAC\r\n"},
+        // A lone CR does not end a line.
+        {"\xC3\xA9\r\xE9\n", "\xC3\x83\xC2\xA9\r\xC3\xA9\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeAnsi(c.bytes), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeAnsiLine("M\xC3\xBCll"), "M\xC3\xBCll");
+    EXPECT_EQ(DecodeAnsiLine("M\xFCll"), "M\xC3\xBCll");
 }
 
 TEST(SplitLines, LineEnds) {

@@ -146,12 +146,18 @@ TEST(IniFile, InformationTextFromCommentLines) {
 }
 
 TEST(IniFile, Windows1252TextIsDecoded) {
-    // Not valid UTF-8, so the whole file is read as Windows-1252.
+    // Lines that are not valid UTF-8 are read as Windows-1252.
     const IniFile ini = IniFile::Parse(";\xdc" "bersetzung\r\n[\xdc" "ber]\r\nCaption=Gr\xfc\xdf" "e \x93quoted\x94\r\n");
     EXPECT_EQ(ini.Value("\xc3\x9c" "ber", "Caption"), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x9cquoted\xe2\x80\x9d");
     // Section names are matched without regard to case beyond ASCII as well.
     EXPECT_EQ(ini.Value("\xc3\xbc" "ber", "caption"), ini.Value("\xc3\x9c" "ber", "Caption"));
     EXPECT_EQ(ini.InfoText(), "\r\xc3\x9c" "bersetzung");
+
+    // One Windows-1252 line leaves the UTF-8 lines of the file as they are.
+    const IniFile mixed = IniFile::Parse("[Main]\r\nA=M\xc3\xbcll\r\nB=M\xfcll\r\nC=\xe2\x82\xac\r\n");
+    EXPECT_EQ(mixed.Value("Main", "A"), "M\xc3\xbcll");
+    EXPECT_EQ(mixed.Value("Main", "B"), "M\xc3\xbcll");
+    EXPECT_EQ(mixed.Value("Main", "C"), "\xe2\x82\xac");
 
     // Cyrillic names in UTF-8 fold too.
     const IniFile ru = IniFile::Parse("[\xd0\x9c\xd0\x95\xd0\x9d\xd0\xae]\nk=v\n");  // МЕНЮ

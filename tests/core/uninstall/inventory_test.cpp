@@ -195,6 +195,61 @@ TEST_F(InventoryTest, AHiddenListThatCannotBeWrittenIsReported) {
     EXPECT_EQ(test::ReadFile(dir / "Config"), "a file where the folder belongs");
 }
 
+// A hidden.ini that is there but cannot be read is never taken for an empty list: hiding
+// and restoring fail with an error naming it, and the file stays as it is.
+TEST_F(InventoryTest, AHiddenListThatCannotBeReadIsNeverSavedOver) {
+    enum class Broken { DanglingLink, Folder, NoPermission };
+    const fs::path hidden = HiddenFileOf(dir.path());
+    add("a", "A");
+    for (Broken broken : {Broken::DanglingLink, Broken::Folder, Broken::NoPermission}) {
+        SCOPED_TRACE(static_cast<int>(broken));
+        if (broken == Broken::NoPermission && test::RunningAsRoot()) continue;  // root reads every file
+        fs::remove_all(hidden.parent_path());
+        fs::create_directories(hidden.parent_path());
+        switch (broken) {
+            case Broken::DanglingLink: fs::create_symlink("../../dotfiles/hidden.ini", hidden); break;
+            case Broken::Folder: fs::create_directories(hidden); break;
+            case Broken::NoPermission:
+                test::WriteFile(hidden, "a\r\n");
+                fs::permissions(hidden, fs::perms::owner_write);
+                break;
+        }
+        inv.LoadInventory();
+        EXPECT_NE(inv.hiddenReadError().find(hidden.string()), std::string::npos) << inv.hiddenReadError();
+        viewAll();
+        for (bool hide : {true, false}) {
+            std::string error;
+            EXPECT_FALSE(hide ? inv.HideRows(0, &error) : inv.RestoreRows(0, &error));
+            EXPECT_NE(error.find(hidden.string()), std::string::npos) << error;
+        }
+        EXPECT_FALSE(inv.MyUninstall[0].IsHidden);
+        switch (broken) {
+            case Broken::DanglingLink: EXPECT_TRUE(fs::is_symlink(hidden) && !fs::exists(hidden)); break;
+            case Broken::Folder: EXPECT_TRUE(fs::is_directory(hidden)); break;
+            case Broken::NoPermission:
+                fs::permissions(hidden, fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(test::ReadFile(hidden), "a\r\n");
+                break;
+        }
+    }
+}
+
+// Each line of hidden.ini stands on its own and keeps its bytes through a save.
+TEST_F(InventoryTest, HiddenLinesKeepTheirBytes) {
+    add("M\xC3\xBCll", "Muell");
+    add("Caf\xC3\xA9", "Cafe");
+    add("x", "X");
+    // A UTF-8 name, a name that is not UTF-8 (kept as is), and one in Windows-1252 for a UTF-8 key.
+    test::WriteFile(HiddenFileOf(dir.path()), "m\xC3\xBCll\r\nraw\xFF\r\ncaf\xE9\r\n");
+    inv.LoadInventory();
+    for (const auto& r : inv.MyUninstall) EXPECT_EQ(r.IsHidden, r.KeyName != "x") << r.KeyName;
+    viewAll();
+    std::size_t row = 0;
+    while (inv.ViewRows[row].KeyName != "x") ++row;
+    ASSERT_TRUE(inv.HideRows(row));
+    EXPECT_EQ(test::ReadFile(HiddenFileOf(dir.path())), "m\xC3\xBCll\r\nraw\xFF\r\ncaf\xE9\r\nx\r\n");
+}
+
 TEST_F(InventoryTest, CheckMarksSurviveFilteringButNotAReload) {
     add("a", "A");
     add("b", "B (KB2)");
