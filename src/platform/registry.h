@@ -27,6 +27,14 @@ struct RegValue {
     bool operator==(const RegValue&) const = default;
 };
 
+// A stored settings file that was found damaged. What could be read was kept and the
+// damaged lines were skipped.
+struct RegistryDamage {
+    std::string file;    // the damaged file
+    std::string keptAs;  // where its damaged content is kept (the file itself when no copy could be made)
+    std::string detail;  // in English: the first damaged line, how many were skipped, what was done
+};
+
 class Registry {
 public:
     virtual ~Registry() = default;
@@ -50,8 +58,14 @@ public:
     virtual bool deleteValue(RegRoot root, std::string_view key, std::string_view name) = 0;
 
     // Makes every change so far durable (persisting implementations write their files here).
+    // Only this object's own changes are written, in the order made, over what the store
+    // holds now, so changes saved meanwhile by another process are kept.
     // False when a write failed; the data stays in memory and the next flush retries.
     virtual bool flush() = 0;
+
+    // Damage found in the stored settings since this object was made, oldest first, for
+    // telling the user. Empty for a store that cannot be damaged.
+    virtual std::vector<RegistryDamage> damage() const { return {}; }
 };
 
 }  // namespace tidyrex::platform

@@ -325,142 +325,252 @@ std::string RegistryHive::toText() const {
 }
 
 std::optional<RegistryHive> RegistryHive::parse(std::string_view text, ParseError* error) {
+    std::vector<ParseError> problems;
+    RegistryHive hive = salvage(text, &problems);
+    if (problems.empty()) return hive;
+    if (error) *error = std::move(problems.front());
+    return std::nullopt;
+}
+
+namespace {
+
+// Reads one value line ("name"=data or @=data); false with a message when it is malformed.
+bool ParseValueLine(std::string_view line, std::string& name, RegValue& value, std::string& error) {
+    std::size_t pos = 0;
+    std::string message;
+    if (line.front() == '@') pos = 1;
+    else if (!ParseQuoted(line, pos, name, message)) {
+        error = "value name: " + message;
+        return false;
+    }
+    if (pos >= line.size() || line[pos] != '=') {
+        error = "expected = after the value name";
+        return false;
+    }
+    ++pos;
+    std::string_view data = line.substr(pos);
+    if (!data.empty() && data.front() == '"') {
+        std::string s;
+        if (!ParseQuoted(line, pos, s, message)) {
+            error = "text value: " + message;
+            return false;
+        }
+        if (pos != line.size()) {
+            error = "text after the closing quote";
+            return false;
+        }
+        value = RegValue::String(std::move(s));
+        return true;
+    }
+    if (data.substr(0, 6) == "dword:") {
+        std::string_view digits = data.substr(6);
+        std::uint32_t v = 0;
+        bool ok = !digits.empty() && digits.size() <= 8;
+        for (char c : digits) {
+            int d = HexDigit(c);
+            if (d < 0) ok = false;
+            v = v * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
+        }
+        if (!ok) {
+            error = "dword: needs 1 to 8 hex digits";
+            return false;
+        }
+        value = RegValue::Dword(v);
+        return true;
+    }
+    if (data.substr(0, 4) == "hex:") {
+        std::string_view bytes = data.substr(4);
+        std::vector<std::uint8_t> out;
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (i > 0) {
+                if (bytes[i] != ',') {
+                    error = "hex: bytes must be separated by commas";
+                    return false;
+                }
+                ++i;
+            }
+            int h = i < bytes.size() ? HexDigit(bytes[i]) : -1;
+            int l = i + 1 < bytes.size() ? HexDigit(bytes[i + 1]) : -1;
+            if (h < 0 || l < 0) {
+                error = "hex: each byte needs two hex digits";
+                return false;
+            }
+            out.push_back(static_cast<std::uint8_t>(h * 16 + l));
+            i += 2;
+        }
+        value = RegValue::Binary(std::move(out));
+        return true;
+    }
+    error = "unknown value data (expected \"text\", dword: or hex:)";
+    return false;
+}
+
+}  // namespace
+
+RegistryHive RegistryHive::salvage(std::string_view text, std::vector<ParseError>* problems) {
     RegistryHive hive;
     Node* current = nullptr;
+    bool keyDamaged = false;  // values below a damaged key line have no key to go to
     bool ended = false;
+    bool strayReported = false;
     std::size_t lineNo = 0;
-    std::string message;
+    std::size_t lastProblemLine = 0;
 
-    auto fail = [&](std::size_t line, std::string msg) -> std::optional<RegistryHive> {
-        if (error) *error = ParseError{line, std::move(msg)};
-        return std::nullopt;
+    // One problem per line is enough to say what is wrong with it.
+    auto problem = [&](std::size_t line, std::string msg) {
+        if (line == lastProblemLine) return;
+        lastProblemLine = line;
+        if (problems) problems->push_back(ParseError{line, std::move(msg)});
     };
 
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        start = nl == std::string_view::npos ? text.size() : nl + 1;
+        const bool terminated = nl != std::string_view::npos;
+        std::string_view line = text.substr(start, terminated ? nl - start : std::string_view::npos);
+        start = terminated ? nl + 1 : text.size();
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         if (lineNo == 1) {
-            if (line != kHeader) return fail(1, "not a registry hive: the first line must be \"" + std::string(kHeader) + "\"");
+            if (line != kHeader) problem(1, "not a registry hive: the first line must be \"" + std::string(kHeader) + "\"");
             continue;
         }
         if (line.empty() || line.front() == ';') continue;
-        if (ended) return fail(lineNo, "text after the END line");
         if (line == kEnd) {
             ended = true;
+            current = nullptr;
+            keyDamaged = false;
             continue;
+        }
+        // Every line is written with its line end: one without it is where the file was cut,
+        // and what is left of it may look well-formed ("dword:0000000" of "dword:00000004").
+        if (!terminated) {
+            problem(lineNo, "the last line is cut short");
+            continue;
+        }
+        if (ended && !strayReported) {
+            strayReported = true;
+            problem(lineNo, "text after the END line");
         }
         if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3) return fail(lineNo, "a key line must have the form [\\Key\\Path]");
+            current = nullptr;
+            keyDamaged = true;
+            if (line.back() != ']' || line.size() < 3) {
+                problem(lineNo, "a key line must have the form [\\Key\\Path]");
+                continue;
+            }
             std::string_view path = line.substr(1, line.size() - 2);
-            if (path.front() != '\\') return fail(lineNo, "a key path must start with \\");
+            if (path.front() != '\\') {
+                problem(lineNo, "a key path must start with \\");
+                continue;
+            }
             auto names = SplitKeyPath(path);
-            if (!names) return fail(lineNo, "invalid key path (empty name or control character)");
+            if (!names) {
+                problem(lineNo, "invalid key path (empty name or control character)");
+                continue;
+            }
             current = hive.root_.get();
             for (auto name : *names) current = current->childOrNew(name);
+            keyDamaged = false;
             continue;
         }
-        if (line.front() != '"' && line.front() != '@') return fail(lineNo, "unrecognised line");
-        if (!current) return fail(lineNo, "a value before the first key line");
-
-        std::size_t pos = 0;
-        std::string name;
-        if (line.front() == '@') pos = 1;
-        else if (!ParseQuoted(line, pos, name, message)) return fail(lineNo, "value name: " + message);
-        if (pos >= line.size() || line[pos] != '=') return fail(lineNo, "expected = after the value name");
-        ++pos;
-        std::string_view data = line.substr(pos);
-        RegValue value;
-        if (!data.empty() && data.front() == '"') {
-            std::string s;
-            if (!ParseQuoted(line, pos, s, message)) return fail(lineNo, "text value: " + message);
-            if (pos != line.size()) return fail(lineNo, "text after the closing quote");
-            value = RegValue::String(std::move(s));
-        } else if (data.substr(0, 6) == "dword:") {
-            std::string_view digits = data.substr(6);
-            if (digits.empty() || digits.size() > 8) return fail(lineNo, "dword: needs 1 to 8 hex digits");
-            std::uint32_t v = 0;
-            for (char c : digits) {
-                int d = HexDigit(c);
-                if (d < 0) return fail(lineNo, "dword: needs 1 to 8 hex digits");
-                v = v * 16 + static_cast<std::uint32_t>(d);
-            }
-            value = RegValue::Dword(v);
-        } else if (data.substr(0, 4) == "hex:") {
-            std::string_view bytes = data.substr(4);
-            std::vector<std::uint8_t> out;
-            for (std::size_t i = 0; i < bytes.size();) {
-                if (i > 0) {
-                    if (bytes[i] != ',') return fail(lineNo, "hex: bytes must be separated by commas");
-                    ++i;
-                }
-                int h = i < bytes.size() ? HexDigit(bytes[i]) : -1;
-                int l = i + 1 < bytes.size() ? HexDigit(bytes[i + 1]) : -1;
-                if (h < 0 || l < 0) return fail(lineNo, "hex: each byte needs two hex digits");
-                out.push_back(static_cast<std::uint8_t>(h * 16 + l));
-                i += 2;
-            }
-            value = RegValue::Binary(std::move(out));
-        } else {
-            return fail(lineNo, "unknown value data (expected \"text\", dword: or hex:)");
+        if (line.front() != '"' && line.front() != '@') {
+            problem(lineNo, "unrecognised line");
+            continue;
         }
-        if (current->findValue(name) != current->values.end())
-            return fail(lineNo, "the value \"" + name + "\" appears twice in this key");
+        if (!current) {
+            problem(lineNo, keyDamaged ? "a value of a damaged key line" : "a value before the first key line");
+            continue;
+        }
+        std::string name, error;
+        RegValue value;
+        if (!ParseValueLine(line, name, value, error)) {
+            problem(lineNo, error);
+            continue;
+        }
+        if (current->findValue(name) != current->values.end()) {
+            problem(lineNo, "the value \"" + name + "\" appears twice in this key");
+            continue;
+        }
         current->values.emplace_back(std::move(name), std::move(value));
     }
-    if (lineNo == 0) return fail(1, "empty file");
-    if (!ended) return fail(lineNo + 1, "the END line is missing (file cut short?)");
+    if (lineNo == 0) problem(1, "empty file");
+    else if (!ended) problem(lineNo + 1, "the END line is missing (file cut short?)");
     return hive;
+}
+
+void HiveChange::applyTo(RegistryHive& hive) const {
+    switch (kind) {
+    case Kind::CreateKey: hive.createKey(key); break;
+    case Kind::DeleteKey: hive.deleteKey(key); break;
+    case Kind::WriteValue: hive.writeValue(key, name, value); break;
+    case Kind::DeleteValue: hive.deleteValue(key, name); break;
+    }
 }
 
 // HiveRegistry
 
-bool HiveRegistry::keyExists(RegRoot root, std::string_view key) const { return hive(root).keyExists(key); }
+std::unique_lock<std::recursive_mutex> HiveRegistry::enter(RegRoot root) const {
+    std::unique_lock lock(mutex_);
+    refresh(root);
+    return lock;
+}
+
+void HiveRegistry::record(RegRoot root, HiveChange change) {
+    change.applyTo(hive(root));
+    changed(root, change);
+}
+
+bool HiveRegistry::keyExists(RegRoot root, std::string_view key) const {
+    auto lock = enter(root);
+    return hive(root).keyExists(key);
+}
 
 bool HiveRegistry::createKey(RegRoot root, std::string_view key) {
+    auto lock = enter(root);
     if (hive(root).keyExists(key)) return true;
     if (!SplitKeyPath(key) || !writable(root)) return false;
-    hive(root).createKey(key);
-    changed(root);
+    record(root, {HiveChange::Kind::CreateKey, std::string(key), {}, {}});
     return true;
 }
 
 bool HiveRegistry::deleteKey(RegRoot root, std::string_view key) {
-    if (!hive(root).keyExists(key) || !writable(root)) return false;
-    if (!hive(root).deleteKey(key)) return false;
-    changed(root);
+    auto lock = enter(root);
+    auto names = SplitKeyPath(key);
+    if (!names || names->empty() || !hive(root).keyExists(key) || !writable(root)) return false;
+    record(root, {HiveChange::Kind::DeleteKey, std::string(key), {}, {}});
     return true;
 }
 
 std::vector<std::string> HiveRegistry::subKeys(RegRoot root, std::string_view key) const {
+    auto lock = enter(root);
     return hive(root).subKeys(key);
 }
 
 std::vector<std::string> HiveRegistry::valueNames(RegRoot root, std::string_view key) const {
+    auto lock = enter(root);
     return hive(root).valueNames(key);
 }
 
 std::optional<RegValue> HiveRegistry::readValue(RegRoot root, std::string_view key, std::string_view name) const {
+    auto lock = enter(root);
     return hive(root).readValue(key, name);
 }
 
 bool HiveRegistry::writeValue(RegRoot root, std::string_view key, std::string_view name, const RegValue& value) {
+    auto lock = enter(root);
     if (!SplitKeyPath(key) || !writable(root)) return false;
     // Rewriting the same value is not a change: nothing needs saving.
     if (auto old = hive(root).readValue(key, name); old && *old == Normalised(value)) return true;
-    hive(root).writeValue(key, name, value);
-    changed(root);
+    record(root, {HiveChange::Kind::WriteValue, std::string(key), std::string(name), Normalised(value)});
     return true;
 }
 
 bool HiveRegistry::deleteValue(RegRoot root, std::string_view key, std::string_view name) {
+    auto lock = enter(root);
     if (!hive(root).readValue(key, name) || !writable(root)) return false;
-    hive(root).deleteValue(key, name);
-    changed(root);
+    record(root, {HiveChange::Kind::DeleteValue, std::string(key), std::string(name), {}});
     return true;
 }
 

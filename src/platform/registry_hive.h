@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ public:
     };
     // Strict: any malformed line fails the whole parse.
     static std::optional<RegistryHive> parse(std::string_view text, ParseError* error = nullptr);
+    // Forgiving: keeps every well-formed value under a well-formed key line and skips
+    // the rest. Each problem (a damaged line, a wrong header, text after the end line,
+    // a missing end line or a last line cut short) is added to problems in line order;
+    // none means the text is whole.
+    static RegistryHive salvage(std::string_view text, std::vector<ParseError>* problems);
 
 private:
     struct Node;
@@ -66,8 +72,21 @@ std::optional<std::vector<std::string_view>> SplitKeyPath(std::string_view key);
 // ASCII case-insensitive equality of two names.
 bool NamesEqual(std::string_view a, std::string_view b);
 
+// One change to a hive, kept so that it can be applied again to a newer copy of the
+// tree (another process may have saved the file in between).
+struct HiveChange {
+    enum class Kind { CreateKey, DeleteKey, WriteValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    std::string key;
+    std::string name;  // WriteValue, DeleteValue
+    RegValue value;    // WriteValue
+    void applyTo(RegistryHive& hive) const;
+};
+
 // platform::Registry over one hive per root, without persistence: derived classes
-// decide what flush does and learn of every change through changed().
+// decide what flush does, learn of every change through changed() and may bring a
+// root up to date before each call through refresh(). Calls are serialised, so one
+// object may be shared by threads.
 class HiveRegistry : public Registry {
 public:
     bool keyExists(RegRoot root, std::string_view key) const override;
@@ -83,15 +102,24 @@ protected:
     static constexpr int kRootCount = 3;
     static int Index(RegRoot root) { return static_cast<int>(root); }
 
-    RegistryHive& hive(RegRoot root) { return hives_[Index(root)]; }
-    const RegistryHive& hive(RegRoot root) const { return hives_[Index(root)]; }
-    // Called after every change that took effect.
-    virtual void changed(RegRoot) {}
+    // The current tree of a root. It is a cache of what the store holds, so refresh()
+    // may replace it from a const call.
+    RegistryHive& hive(RegRoot root) const { return hives_[Index(root)]; }
+    // Called after every change that took effect, with the change.
+    virtual void changed(RegRoot, const HiveChange&) {}
+    // Called first in every call on the root, reads included, under mutex().
+    virtual void refresh(RegRoot) const {}
     // Consulted before every change; false refuses it (the test fake's failing mode).
     virtual bool writable(RegRoot) const { return true; }
+    std::recursive_mutex& mutex() const { return mutex_; }
 
 private:
-    RegistryHive hives_[kRootCount];
+    // Brings the root up to date and keeps other threads out until the call returns.
+    std::unique_lock<std::recursive_mutex> enter(RegRoot root) const;
+    void record(RegRoot root, HiveChange change);
+
+    mutable RegistryHive hives_[kRootCount];
+    mutable std::recursive_mutex mutex_;
 };
 
 }  // namespace tidyrex::platform

@@ -1,4 +1,4 @@
-// The readable text form of a hive: round trips and strict parsing.
+// The readable text form of a hive: round trips, strict parsing and salvaging a damaged file.
 
 #include <gtest/gtest.h>
 
@@ -150,6 +150,50 @@ TEST(HiveText, EveryTruncationIsDetected) {
     ASSERT_TRUE(RegistryHive::parse(text.substr(0, text.size() - 1)).has_value());
     for (std::size_t cut = 0; cut + 1 < text.size(); ++cut)
         EXPECT_FALSE(RegistryHive::parse(text.substr(0, cut)).has_value()) << "cut at " << cut;
+}
+
+// A damaged file gives back every well-formed value; only what is damaged is skipped,
+// and each problem is named with its line.
+TEST(HiveText, SalvageKeepsEveryWellFormedValue) {
+    const std::string body = "[\\A]\n\"one\"=dword:1\n\"two\"=\"2\"\n\n[\\B]\n\"three\"=hex:03\n\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string kept;  // the salvaged tree as text, without header and END
+        std::vector<std::size_t> problemLines;
+    } cases[] = {
+        {"whole", kHeader + body + "END\n", body, {}},
+        {"stray line after END", kHeader + body + "END\nx\n", body, {10}},
+        {"second copy after END", kHeader + body + "END\n" + kHeader + "[\\A]\n\"one\"=dword:9\n\"four\"=dword:4\nEND\n",
+         "[\\A]\n\"one\"=dword:00000001\n\"two\"=\"2\"\n\"four\"=dword:00000004\n\n[\\B]\n\"three\"=hex:03\n\n", {10, 12}},
+        {"cut after a whole line", kHeader + "[\\A]\n\"one\"=dword:1\n", "[\\A]\n\"one\"=dword:00000001\n\n", {4}},
+        // What is left of a cut number still looks like a number: the unfinished line is dropped.
+        {"cut inside a number", kHeader + "[\\A]\n\"one\"=dword:1\n\"two\"=dword:0000000", "[\\A]\n\"one\"=dword:00000001\n\n",
+         {4, 5}},
+        {"cut inside a key line", kHeader + "[\\A]\n\"one\"=dword:1\n[\\B", "[\\A]\n\"one\"=dword:00000001\n\n", {4, 5}},
+        {"one damaged value", kHeader + "[\\A]\n\"one\"=dword:zz\n\"two\"=\"2\"\nEND\n", "[\\A]\n\"two\"=\"2\"\n\n", {3}},
+        {"damaged key line: its values have no key", kHeader + "[A]\n\"one\"=dword:1\n[\\B]\n\"two\"=\"2\"\nEND\n",
+         "[\\B]\n\"two\"=\"2\"\n\n", {2, 3}},
+        {"a value twice: the first stays", kHeader + "[\\A]\n\"v\"=dword:1\n\"V\"=dword:2\nEND\n",
+         "[\\A]\n\"v\"=dword:00000001\n\n", {4}},
+        {"wrong first line", "Pelmora Tidyrex registry hive\n" + body + "END\n", body, {1}},
+        {"garbage", std::string("\x7f" "ELF\x01\x02\n\0\0\0\n", 11), "", {1, 2, 3}},
+        {"empty", "", "", {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RegistryHive::ParseError> problems;
+        RegistryHive h = RegistryHive::salvage(c.text, &problems);
+        RegistryHive expected = RegistryHive::parse(kHeader + "\n" + c.kept + "END\n").value();
+        EXPECT_EQ(h.toText(), expected.toText());
+        std::vector<std::size_t> lines;
+        for (const auto& p : problems) {
+            lines.push_back(p.line);
+            EXPECT_FALSE(p.message.empty());
+        }
+        EXPECT_EQ(lines, c.problemLines);
+        EXPECT_EQ(RegistryHive::parse(c.text).has_value(), c.problemLines.empty()) << "strict parsing agrees";
+    }
 }
 
 }  // namespace
