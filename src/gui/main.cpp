@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdio>
@@ -92,6 +93,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     frmMain.show();
+    // A settings file repaired on loading is told once, over the window (stderr had it too).
+    if (auto damage = registry->damage(); !damage.empty()) {
+        QStringList copies;
+        for (const auto& d : damage) copies << gui::Q(d.keptAs);
+        QString text = frmMain.Text("Messages", "mess_SettingsDamaged",
+                                    "The settings file was damaged. Every setting that could still be read was kept; "
+                                    "the damaged ones are back at their defaults. A copy of the damaged file was kept as %s");
+        prompter.message(&frmMain, gui::Q(kApplicationTitle), text.replace("%s", copies.join(", ")), gui::BoxIcon::Warning);
+    }
     int rc = app.exec();
     registry->flush();
     return rc == 0 ? 0 : rc;

@@ -446,6 +446,7 @@ inline constexpr CatalogueEntry kLanguageCatalogue[] = {
     {"Messages", "5", "The list shows the programs started when you log on. A disabled entry stays in the list and can be enabled again later; a deleted entry is gone for good."},
     {"Messages", "7", "The list shows the items found by the scan, grouped by kind. Selected items are removed with the method chosen in the Options. Check each item before you remove it: a file that is still needed may look like junk."},
     {"Messages", "8", "Each group holds files that are equal by the criteria you chose. Select the copies you do not need and press \"Delete selected\"; keep at least one file of every group."},
+    {"Messages", "mess_SettingsDamaged", "The settings file was damaged. Every setting that could still be read was kept; the damaged ones are back at their defaults. A copy of the damaged file was kept as %s"},
     {"FileInfo", "Title", "File Information"},
     {"FileInfo", "Name", "Name"},
     {"FileInfo", "Folder", "Folder"},

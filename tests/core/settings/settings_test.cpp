@@ -1,4 +1,5 @@
-// The settings accessor over the in-memory registry.
+// The settings accessor over the in-memory registry, and over the real store shared
+// by two processes.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include "core/settings/settings.h"
 #include "platform/memory/memory_registry.h"
+#include "platform/system.h"
+#include "support/test_support.h"
 
 namespace tidyrex {
 namespace {
@@ -134,6 +137,44 @@ TEST(Settings, FailingStoreReportsWrites) {
     EXPECT_FALSE(s.WriteBool("ShowHF", true));
     EXPECT_FALSE(s.ValueExists("ShowHF"));
     EXPECT_FALSE(s.OpenKey(std::string(kProductKey) + "\\New", true));
+}
+
+// The program keeps its accessor for hours while tidyrex-cli calls come and go: a
+// value is read from the store when it is needed, and what the program saves later
+// does not undo what a call saved meanwhile (here: a disabled launcher's record).
+TEST(Settings, LongLivedAccessorSeesAndKeepsAnotherProcessesChanges) {
+    test::TempDir tmp;
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "config").string());
+    auto env = platform::MakeSystemEnvironment();
+    const std::string record = std::string(kProductKey) + "\\Disabled_Startup\\Notes";
+
+    auto program = platform::MakeSystemRegistry(*env);
+    Settings frame(*program);
+    ASSERT_TRUE(frame.OpenKey(kOptionsKey, true));
+    EXPECT_FALSE(frame.ReadBool("Sound").has_value());
+    frame.CloseKey();
+    {
+        auto cli = platform::MakeSystemRegistry(*env);
+        Settings s(*cli);
+        ASSERT_TRUE(s.OpenKey(record, true));
+        ASSERT_TRUE(s.WriteString("Path", "/home/u/.config/autostart/notes.desktop"));
+        ASSERT_TRUE(s.OpenKey(kOptionsKey, true));
+        ASSERT_TRUE(s.WriteBool("Sound", false));
+        s.CloseKey();
+    }
+    ASSERT_TRUE(frame.OpenKey(kOptionsKey, true));
+    EXPECT_EQ(frame.ReadBool("Sound"), false) << "read when needed, not from a copy made at start";
+    ASSERT_TRUE(frame.WriteInteger("Height", 600));
+    frame.CloseKey();
+    EXPECT_TRUE(frame.KeyExists(record));
+
+    auto later = platform::MakeSystemRegistry(*env);
+    Settings check(*later);
+    ASSERT_TRUE(check.OpenKey(record, false)) << "the record saved meanwhile is still there";
+    EXPECT_EQ(check.ReadString("Path"), "/home/u/.config/autostart/notes.desktop");
+    ASSERT_TRUE(check.OpenKey(kOptionsKey, false));
+    EXPECT_EQ(check.ReadInteger("Height"), 600);
+    EXPECT_EQ(check.ReadBool("Sound"), false);
 }
 
 }  // namespace

@@ -332,10 +332,10 @@ TEST_F(LinuxRegistryTest, TwoProcessesKeepEachOthersChanges) {
         for (const auto& step : c.steps) {
             Registry& r = step.who == 'A' ? *a : *b;
             switch (step.op) {
-            case Write: ASSERT_TRUE(r.writeValue(RegRoot::CurrentUser, step.key, step.name, RegValue::Dword(*step.value))); break;
-            case Delete: ASSERT_TRUE(r.deleteValue(RegRoot::CurrentUser, step.key, step.name)); break;
-            case DeleteKey: ASSERT_TRUE(r.deleteKey(RegRoot::CurrentUser, step.key)); break;
-            case Flush: ASSERT_TRUE(r.flush()); break;
+            case Write: EXPECT_TRUE(r.writeValue(RegRoot::CurrentUser, step.key, step.name, RegValue::Dword(*step.value))); break;
+            case Delete: EXPECT_TRUE(r.deleteValue(RegRoot::CurrentUser, step.key, step.name)); break;
+            case DeleteKey: EXPECT_TRUE(r.deleteKey(RegRoot::CurrentUser, step.key)); break;
+            case Flush: EXPECT_TRUE(r.flush()); break;
             case Read:
                 EXPECT_EQ(r.readValue(RegRoot::CurrentUser, step.key, step.name),
                           step.value ? std::optional(RegValue::Dword(*step.value)) : std::nullopt)
