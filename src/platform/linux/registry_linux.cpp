@@ -288,13 +288,19 @@ private:
     bool save(RegRoot root) {
         State& s = state_[Index(root)];
         const fs::path file = path(root);
+        // A file we could not read or repair is never replaced: the changes stay in memory.
+        // Its warning was given when it was read.
+        refresh(root);
+        if (s.readOnly) return false;
         std::string error;
         FileLock lock;
         if (ensureFolder(error) && lock.acquire(lockPath(root), error)) {
             s.lockHeld = true;
-            refresh(root);  // under the lock: what the file holds now, plus our changes
+            // Under the lock, read the file again whatever its stamp says (a reused inode
+            // within one timestamp tick could look unchanged): then apply our changes.
+            s.seen.reset();
+            refresh(root);
             s.lockHeld = false;
-            // A file we could not read is never replaced: the changes stay in memory.
             if (s.readOnly) return false;
             if (WriteFileAtomic(file, hive(root).toText(), &error)) {
                 s.seen = StampOfPath(file);

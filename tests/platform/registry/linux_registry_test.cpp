@@ -236,6 +236,30 @@ TEST_F(LinuxRegistryTest, UnreadableFileIsLeftAlone) {
     EXPECT_EQ(ReadFile(hiveFile()), "Pelmora Tidyrex registry hive, version 1\nEND\n");
 }
 
+// A damaged file that cannot be copied or repaired (a folder without write permission)
+// is left exactly as it was; its readable values still apply and the damage is told.
+TEST_F(LinuxRegistryTest, DamagedFileThatCannotBeRepairedIsLeftAsItWas) {
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
+    const std::string damaged = "Pelmora Tidyrex registry hive, version 1\n[\\A]\n\"v\"=dword:1\nEND\nstray\n";
+    WriteFile(hiveFile(), damaged);
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        auto reg = open();
+        EXPECT_EQ(reg->readValue(RegRoot::CurrentUser, "\\A", "v"), RegValue::Dword(1));
+        ASSERT_EQ(g_warnings.size(), 1u);
+        EXPECT_NE(g_warnings[0].find("not saved"), std::string::npos) << g_warnings[0];
+        auto damage = reg->damage();
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0].keptAs, hiveFile().string()) << "no copy: the file itself is what is kept";
+        EXPECT_TRUE(reg->writeValue(RegRoot::CurrentUser, "\\A", "w", RegValue::Dword(2)));
+        EXPECT_FALSE(reg->flush());
+        EXPECT_EQ(g_warnings.size(), 1u) << "said once";
+    }
+    fs::permissions(folder(), fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(hiveFile()), damaged);
+    EXPECT_TRUE(corruptCopies().empty());
+}
+
 TEST_F(LinuxRegistryTest, HivePathThatIsAFolderIsLeftAlone) {
     fs::create_directories(hiveFile());
     auto reg = open();
