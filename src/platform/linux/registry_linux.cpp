@@ -264,24 +264,28 @@ private:
                 keptAs = base + "-" + std::to_string(n);
             if (!WriteFileAtomic(keptAs, read.bytes, &error)) keptAs.clear();
         }
+        // The message also goes to the caller, who tells the user.
+        auto tell = [&](const std::string& message, const std::string& kept) {
+            report(message);
+            damage_.push_back({file.string(), kept, message});
+        };
         if (keptAs.empty()) {
             s.readOnly = true;
-            report(what + " and no copy of it can be kept (" + error +
-                   "); it is left untouched, every readable setting applies and changes to these settings are not saved");
-            damage_.push_back({file.string(), file.string(), what});
+            tell(what + " and no copy of it can be kept (" + error +
+                     "); it is left untouched, every readable setting applies and changes to these settings are not saved",
+                 file.string());
             return true;
         }
         if (!WriteFileAtomic(file, salvaged.toText(), &error)) {
             s.readOnly = true;
-            report(what + "; it was kept as " + keptAs + ", but cannot be repaired (" + error +
-                   "); every readable setting applies and changes to these settings are not saved");
-            damage_.push_back({file.string(), keptAs, what});
+            tell(what + "; it was kept as " + keptAs + ", but cannot be repaired (" + error +
+                     "); every readable setting applies and changes to these settings are not saved",
+                 keptAs);
             return true;
         }
         s.seen = StampOfPath(file);
-        std::string done = what + "; every readable setting was kept, the damaged lines were skipped and the file was kept as " + keptAs;
-        report(done);
-        damage_.push_back({file.string(), keptAs, done});
+        tell(what + "; every readable setting was kept, the damaged lines were skipped and the file was kept as " + keptAs,
+             keptAs);
         return true;
     }
 

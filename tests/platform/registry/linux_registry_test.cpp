@@ -251,6 +251,7 @@ TEST_F(LinuxRegistryTest, DamagedFileThatCannotBeRepairedIsLeftAsItWas) {
         auto damage = reg->damage();
         ASSERT_EQ(damage.size(), 1u);
         EXPECT_EQ(damage[0].keptAs, hiveFile().string()) << "no copy: the file itself is what is kept";
+        EXPECT_EQ(damage[0].detail, g_warnings[0]);
         EXPECT_TRUE(reg->writeValue(RegRoot::CurrentUser, "\\A", "w", RegValue::Dword(2)));
         EXPECT_FALSE(reg->flush());
         EXPECT_EQ(g_warnings.size(), 1u) << "said once";
