@@ -46,21 +46,31 @@ bool hasVisibleSubfolder(const std::string& folder) {
 
 }  // namespace
 
-void FolderTree::BuildRoots() {
+void FolderTree::BuildRoots(const std::vector<std::string>& extraFolders) {
     roots_.clear();
     std::vector<platform::Volume> volumes;
     try {
         volumes = volumes_.list();
     } catch (...) {
-        return;
+        volumes.clear();
     }
-    for (const auto& v : volumes) {
-        if (v.kind != platform::VolumeKind::Fixed && v.kind != platform::VolumeKind::Removable) continue;
+    auto addRoot = [this](std::string text) {
+        std::string path = WithSeparator(text);
+        for (const auto& r : roots_)
+            if (r->rootPath == path) return;
         auto node = std::make_unique<TreeNode>();
-        node->text = TextOf(v.root);
-        node->rootPath = WithSeparator(node->text);
+        node->text = std::move(text);
+        node->rootPath = std::move(path);
         node->hasChildren = true;
         roots_.push_back(std::move(node));
+    };
+    for (const auto& v : volumes)
+        if (v.kind == platform::VolumeKind::Fixed || v.kind == platform::VolumeKind::Removable) addRoot(TextOf(v.root));
+    for (const auto& f : extraFolders) {
+        std::string text = f;
+        // "/home/ann/" shows as "/home/ann"; "/" stays "/".
+        while (text.size() > 1 && IsSeparator(text.back())) text.pop_back();
+        if (!text.empty()) addRoot(std::move(text));
     }
 }
 

@@ -11,11 +11,11 @@
 namespace tidyrex::analyzer {
 
 struct TreeNode {
-    std::string text;          // a volume's root ("/", "/media/stick"), or a folder's name
+    std::string text;          // a root's folder ("/", "/media/stick", "/home/ann"), or a folder's name
     bool hasChildren = false;  // may be set before the children are loaded
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
-    std::string rootPath;      // roots only: the volume's folder with a trailing separator
+    std::string rootPath;      // roots only: the root's folder with a trailing separator
 
     bool isRoot() const { return parent == nullptr; }
 };
@@ -26,8 +26,9 @@ public:
     explicit FolderTree(const platform::Volumes& volumes) : volumes_(volumes) {}
 
     // Replaces the roots: one per local fixed or removable volume, in the volumes'
-    // order, each marked as having children without looking.
-    void BuildRoots();
+    // order, then one per extra folder (the home folder) that is not a volume's root
+    // already, each marked as having children without looking.
+    void BuildRoots(const std::vector<std::string>& extraFolders = {});
     const std::vector<std::unique_ptr<TreeNode>>& roots() const { return roots_; }
 
     // Replaces node's children by its visible sub-folders (every call reloads them),

@@ -169,5 +169,31 @@ TEST(FolderTree, SelectPathTakesTheLongestRoot) {
     EXPECT_TRUE(n->parent->isRoot());
 }
 
+TEST(FolderTree, HomeFolderIsARootAfterTheVolumes) {
+    TempDir dir;
+    fs::create_directories(dir / "disk" / "home" / "ann" / "Music");
+    platform::MemoryVolumes volumes;
+    volumes.add(dir / "disk", VolumeKind::Fixed);
+    volumes.add(dir / "cd", VolumeKind::CDROM);
+    FolderTree tree(volumes);
+    std::string home = (dir / "disk" / "home" / "ann").string();
+    // A folder that is a volume's root already (or given twice) is one root.
+    tree.BuildRoots({home + "/", (dir / "disk").string(), home, ""});
+    EXPECT_EQ(Texts(tree.roots()), (std::vector<std::string>{(dir / "disk").string(), home}));
+    const TreeNode& h = *tree.roots()[1];
+    EXPECT_TRUE(h.isRoot());
+    EXPECT_TRUE(h.hasChildren);
+    EXPECT_EQ(FolderTree::NodePath(h), home + "/");
+    // A folder below the home folder is found below its root, the longer one.
+    TreeNode* music = tree.SelectPath(home + "/Music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->parent, tree.roots()[1].get());
+    // Without volumes the home folder is the only root.
+    platform::MemoryVolumes none;
+    FolderTree homeOnly(none);
+    homeOnly.BuildRoots({home});
+    EXPECT_EQ(Texts(homeOnly.roots()), (std::vector<std::string>{home}));
+}
+
 }  // namespace
 }  // namespace tidyrex::analyzer
