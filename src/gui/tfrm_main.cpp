@@ -30,6 +30,8 @@
 #include "core/text/format.h"
 #include "gui/file_info_dialog.h"
 #include "gui/icons.h"
+#include "gui/analyzer/analyzer_module.h"
+#include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
@@ -347,7 +349,8 @@ void TfrmMain::buildPages() {
     pnlStats = cleanup_->statsPanel();
     pages_[kUninstallTab] = intro(kUninstallTab);
     pages_[kStartupTab] = intro(kStartupTab);
-    pages_[kAnalyzerTab] = intro(kAnalyzerTab);
+    analyzer_ = new AnalyzerModule(*this);
+    pages_[kAnalyzerTab] = analyzer_->page();
     pages_[kDupesTabSettings] = intro(kDupesTabSettings);
     pages_[kDupesTabSearch] = intro(kDupesTabSearch);
     pages_[kDupesTabResults] = intro(kDupesTabResults);
@@ -880,6 +883,8 @@ void TfrmMain::takeScreenshots() {
     info.hide();
     ShowPage(kScanTabStart);
     cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
+    ShowPage(kAnalyzerTab);
+    analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

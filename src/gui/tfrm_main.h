@@ -50,6 +50,7 @@ namespace tidyrex::gui {
 class NoteBalloon;
 class ModulePage;
 class CleanupModule;
+class AnalyzerModule;
 
 // What the window needs from outside; tests give their own.
 struct AppServices {
@@ -126,6 +127,7 @@ public:
     QProgressBar* busyProgress() const { return pbLoading; }
     QLabel* busyTitle() const { return lblTitle; }
     CleanupModule* cleanup() const { return cleanup_; }
+    AnalyzerModule* analyzer() const { return analyzer_; }
     // Runs an engine function as the one long operation: frame disabled, busy panel
     // with Stop, closing waits for it.
     bool RunJob(const QString& title, JobRunner::Job job);
@@ -210,6 +212,7 @@ private:
     // The pages of PageControl; each module creates its own.
     ModulePage* pages_[kPageCount] = {};
     CleanupModule* cleanup_ = nullptr;
+    AnalyzerModule* analyzer_ = nullptr;
     // About page
     QLabel* lblName = nullptr;
     QLabel* HomePage = nullptr;
