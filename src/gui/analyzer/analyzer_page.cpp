@@ -147,6 +147,7 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
     TreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeView->setAllColumnsShowFocus(true);
     TreeView->setUniformRowHeights(true);
+    TreeView->setIndentation(14);
     // The selection keeps its colour when the tree loses focus.
     QPalette pal = TreeView->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
@@ -283,8 +284,12 @@ void AnalyzerPage::readSettings() {
     s.CloseKey();
     lstDirs->setColumnWidth(AnalyzerRowsModel::kSize, std::max(50, col1));
     lstDirs->setColumnWidth(AnalyzerRowsModel::kShare, std::max(50, col2));
-    int total = splitter_->width() > 0 ? splitter_->width() : 600;
-    tree = std::clamp(tree, 50, std::max(50, total - 100));
+    // The stored width gives way when it would leave the folder names no room.
+    int total = std::max(splitter_->width(), width() - 12);
+    if (total <= 0) total = 600;
+    int room = total - lstDirs->columnWidth(AnalyzerRowsModel::kSize) -
+               lstDirs->columnWidth(AnalyzerRowsModel::kShare) - 120;
+    tree = std::clamp(tree, 50, std::max(50, std::min(room, total - 100)));
     splitter_->setSizes({tree, std::max(1, total - tree)});
 }
 

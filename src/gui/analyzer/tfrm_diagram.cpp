@@ -64,6 +64,23 @@ TfrmDiagram::TfrmDiagram(analyzer::Diagram data, AnalyzerModule& module, QWidget
     Chart1->setRubberBand(QChartView::NoRubberBand);
     h->addWidget(Chart1, 1);
 
+    Series1 = new QHorizontalStackedBarSeries;
+    Series1->setObjectName("Series1");
+    Series1->setBarWidth(0.8);
+    Series1->setLabelsVisible(false);
+    chart_->addSeries(Series1);
+    names_ = new QBarCategoryAxis;
+    chart_->addAxis(names_, Qt::AlignLeft);
+    Series1->attachAxis(names_);
+    // The value scale at the bottom and at the top.
+    bottom_ = new QValueAxis;
+    top_ = new QValueAxis;
+    for (QValueAxis* values : {bottom_, top_}) {
+        values->setLabelFormat("%.0f");
+        chart_->addAxis(values, values == bottom_ ? Qt::AlignBottom : Qt::AlignTop);
+        Series1->attachAxis(values);
+    }
+
     auto* bar = new QToolBar(this);
     bar->setObjectName("tbDiagram");
     bar->setOrientation(Qt::Vertical);
@@ -130,67 +147,53 @@ void TfrmDiagram::draw() {
     btnMb->setChecked(!shares);
     btnUp->setEnabled(data_.canPageUp());
     btnDown->setEnabled(data_.canPageDown());
-
-    chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
     chart_->setTitle(Q(data_.title()));
 
-    // One bar set per bar, holding only that bar's value, so each bar has its colour.
+    // Categories count from the bottom: the page's bars go in last first, so the
+    // first bar is drawn at the top. One bar set per bar, holding only that bar's
+    // value, so each bar has a colour of its own.
     auto bars = data_.pageBars();
-    Series1 = new QHorizontalStackedBarSeries;
-    Series1->setObjectName("Series1");
-    Series1->setBarWidth(0.8);
-    Series1->setLabelsVisible(false);
+    const std::size_t n = bars.size();
+    Series1->clear();
     QStringList labels;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const analyzer::DiagramBar& bar = bars[n - 1 - k];
         // The axis keeps one category per text: a folder named like "[FILES]" gets a blank.
-        QString label = Q(bars[i].label);
+        QString label = Q(bar.label);
         while (labels.contains(label)) label += ' ';
         labels << label;
-        auto* set = new QBarSet(label);
-        for (std::size_t j = 0; j < bars.size(); ++j) set->append(j == i ? static_cast<qreal>(bars[i].value) : 0.0);
-        set->setBrush(BarBrush(bars[i].red));
-        set->setPen(QPen(QColor(bars[i].red / 2, 0, 0), 0.5));
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const analyzer::DiagramBar& bar = bars[n - 1 - k];
+        auto* set = new QBarSet(labels[static_cast<qsizetype>(k)]);
+        for (std::size_t j = 0; j < n; ++j) set->append(j == k ? static_cast<qreal>(bar.value) : 0.0);
+        set->setBrush(BarBrush(bar.red));
+        set->setPen(QPen(QColor(bar.red / 2, 0, 0), 0.5));
         Series1->append(set);
     }
-    chart_->addSeries(Series1);
-
-    auto* names = new QBarCategoryAxis;
-    names->append(labels);
-    names->setReverse(true);  // the first bar at the top
-    chart_->addAxis(names, Qt::AlignLeft);
-    Series1->attachAxis(names);
+    names_->setCategories(labels);
 
     // The same scale on every page, so pages compare.
     qreal max = 0;
     for (const auto& b : data_.bars()) max = std::max(max, static_cast<qreal>(b.value));
-    if (max <= 0) max = 1;
-    for (Qt::Alignment side : {Qt::AlignBottom, Qt::AlignTop}) {
-        auto* values = new QValueAxis;
-        values->setRange(0, shares ? std::max<qreal>(max, 1) : max);
-        values->setLabelFormat("%.0f");
+    for (QValueAxis* values : {bottom_, top_}) {
+        values->setRange(0, std::max<qreal>(max, 1));
         values->applyNiceNumbers();
-        if (side == Qt::AlignBottom) values->setTitleText(footText());
-        chart_->addAxis(values, side);
-        Series1->attachAxis(values);
     }
+    bottom_->setTitleText(footText());
 }
 
 QStringList TfrmDiagram::shownLabels() const {
     QStringList out;
-    if (!Series1) return out;
-    for (QBarSet* set : Series1->barSets()) out << set->label();
+    const auto sets = Series1->barSets();
+    for (auto it = sets.rbegin(); it != sets.rend(); ++it) out << (*it)->label();
     return out;
 }
 
 QList<qreal> TfrmDiagram::shownValues() const {
     QList<qreal> out;
-    if (!Series1) return out;
     const auto sets = Series1->barSets();
-    for (int i = 0; i < sets.size(); ++i) out << sets[i]->at(i);
+    for (qsizetype i = sets.size() - 1; i >= 0; --i) out << sets[i]->at(i);
     return out;
 }
 

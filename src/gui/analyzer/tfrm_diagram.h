@@ -11,7 +11,9 @@ class QToolButton;
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QBarCategoryAxis;
 class QHorizontalStackedBarSeries;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace tidyrex::gui {
@@ -46,6 +48,9 @@ private:
     QChartView* Chart1 = nullptr;
     QChart* chart_ = nullptr;
     QHorizontalStackedBarSeries* Series1 = nullptr;
+    QBarCategoryAxis* names_ = nullptr;
+    QValueAxis* bottom_ = nullptr;
+    QValueAxis* top_ = nullptr;
     QToolButton* btnPer = nullptr;
     QToolButton* btnMb = nullptr;
     QToolButton* btnUp = nullptr;
