@@ -237,7 +237,12 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         if (request.SearchMask.empty() || request.folders.empty())
             return fail("Folder not selected or not exists. Please select folder for searching.");
         RuleLists lists(config, *ctx.registry, *ctx.env);
-        lists.LoadLists();
+        ListsReport listReport = lists.LoadLists();
+        // Without its exclusions the search would offer the files the user excluded.
+        for (const auto& e : listReport.errors)
+            if (e.list == ListKind::DupeExclusions)
+                return fail("cannot read the duplicate exclusion list " + printable(e.file) + ": " + e.message +
+                            "; nothing was searched");
         request.exclusions = lists.Patterns(ListKind::DupeExclusions);
         request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
 

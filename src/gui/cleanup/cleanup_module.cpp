@@ -148,14 +148,18 @@ QString CleanupModule::Number(std::uint64_t value) const {
     return locale ? Q(GroupedNumber(value, *locale)) : QString::number(value);
 }
 
-ScanRequest CleanupModule::buildRequest(bool quick, std::shared_ptr<ActivityLog>& log) {
+std::optional<ScanRequest> CleanupModule::buildRequest(bool quick, std::shared_ptr<ActivityLog>& log,
+                                                      std::string& error) {
     Options& options = main_.options();
     const platform::Environment& env = *main_.services().env;
     ScanRequest req;
     RuleLists lists(ConfigFolderOf(main_.dataFolder()), *main_.services().registry, env);
-    lists.LoadLists();
-    lists.LoadListOfCustomFolders();
-    req.rules = SnapshotOf(lists);
+    // A list that is there but cannot be read (an exclusion list above all) stops the
+    // scan: going on without it could offer the very files the user excluded.
+    if (auto failed = LoadScanRules(lists, req.rules)) {
+        error = *failed;
+        return std::nullopt;
+    }
     req.settings = ScanSettings::FromOptions(options);
     req.targets = targets_->CheckedTargets();
     std::string holding = options.RemoveFolder();
@@ -164,6 +168,9 @@ ScanRequest CleanupModule::buildRequest(bool quick, std::shared_ptr<ActivityLog>
         holdingEntry->kind == platform::EntryKind::Folder)
         req.extraFolderExclusions.push_back(holding);
     req.extraFolderExclusions.push_back(main_.dataFolder().string());
+    // Never look into the program's own data or the desktop's Trash.
+    req.dataFolder = main_.dataFolder().string();
+    req.dataHome = main_.services().env->dataHome().string();
     ScanTexts& t = req.texts;
     t.tempFolder = S(Text("Find", "TF", t.tempFolder));
     t.folderOfTempFolder = S(Text("Find", "FolderOTF", t.folderOfTempFolder));
@@ -186,6 +193,14 @@ ScanRequest CleanupModule::buildRequest(bool quick, std::shared_ptr<ActivityLog>
 bool CleanupModule::StartScan() {
     if (scanning_ || main_.jobs().busy() || targets_->CheckedTargets().empty()) return false;
     bool quick = !main_.options().Default_Scan();
+    std::shared_ptr<ActivityLog> log;
+    std::string listError;
+    std::optional<ScanRequest> built = buildRequest(quick, log, listError);
+    if (!built) {
+        main_.prompter().message(&main_, Text("Options", "ZLWarningTitle", "Warning"), Q(listError),
+                                 BoxIcon::Warning);
+        return false;
+    }
     if (quick) base_.ShowBaseInfo();
     stats_->resetForScan();
     start_->setScanRunning(true);
@@ -205,8 +220,7 @@ bool CleanupModule::StartScan() {
     main_.ScanStopRequested = false;
     lastScanStandard_ = !quick;
 
-    std::shared_ptr<ActivityLog> log;
-    ScanRequest request = buildRequest(quick, log);
+    ScanRequest request = std::move(*built);
     scanResult_ = std::make_shared<ScanResult>();
     scanning_ = true;
     auto result = scanResult_;

@@ -72,7 +72,9 @@ signals:
     void removalFinished();
 
 private:
-    cleanup::ScanRequest buildRequest(bool quick, std::shared_ptr<ActivityLog>& log);
+    // The request of the next scan; nullopt with error set when a rule list cannot be read.
+    std::optional<cleanup::ScanRequest> buildRequest(bool quick, std::shared_ptr<ActivityLog>& log,
+                                                     std::string& error);
     void refreshStats();
     void showStats(const cleanup::ScanStats& stats);
     void scanEnded(const cleanup::ScanResult& result);

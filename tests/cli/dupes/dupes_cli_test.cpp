@@ -185,6 +185,17 @@ TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+
+    // An exclusion list that is there but cannot be read stops the search.
+    TempDir other;
+    fs::path list = other / ".local/share/Pelmora Tidyrex/Config/udupes_ex.ini";
+    fs::create_directories(list.parent_path());
+    fs::create_symlink(other / "gone.ini", list);
+    WriteFile(tree / "x/f", "same");
+    WriteFile(tree / "y/f", "same");
+    test::CliResult r = RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "size,content", tree.path().string()}, other.path());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("udupes_ex.ini"), std::string::npos) << r.err;
 }
 
 }  // namespace

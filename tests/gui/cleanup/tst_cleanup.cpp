@@ -119,6 +119,7 @@ private slots:
     void declinedRemovalKeepsEverything();
     void autoDeleteRunsToTheEnd();
     void accessibleNamesOnEveryControl();
+    void unreadableExclusionListStopsTheScan();
 };
 
 void TestCleanup::scanFilterExcludeAndTrash() {
@@ -366,6 +367,27 @@ void TestCleanup::accessibleNamesOnEveryControl() {
             QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
         }
     }
+}
+
+// An exclusion list that is there but cannot be read must not be taken as empty: the
+// scan would offer the very files the user excluded.
+void TestCleanup::unreadableExclusionListStopsTheScan() {
+    Setup s;
+    fs::path list = s.h.dataFolder() / "Config" / "uexclusions.ini";
+    fs::create_directories(list.parent_path());
+    fs::remove(list);
+    fs::create_symlink(s.h.home() / "gone" / "uexclusions.ini", list);
+    QPushButton* b = s.find<QPushButton>("btnScan");
+    QVERIFY(b && b->isEnabled());
+    QVERIFY(!s.cleanup().StartScan());
+    QVERIFY(!s.cleanup().statsPanel()->isVisible());
+    QVERIFY(!s.h.prompter.boxes.isEmpty());
+    bool told = false;
+    for (const auto& box : s.h.prompter.boxes) told |= box.text.contains("uexclusions.ini");
+    QVERIFY(told);
+    QVERIFY(s.cleanup().temps().empty());
+    QVERIFY(b->isEnabled());
+    QVERIFY(fs::exists(s.tree / "a.tmp"));
 }
 
 QTEST_MAIN(TestCleanup)
