@@ -107,6 +107,8 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     DupesList->viewport()->installEventFilter(this);
     DupesList->header()->setStretchLastSection(false);
     DupesList->header()->setMinimumSectionSize(50);
+    // The Path column takes whatever the others leave.
+    DupesList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     v->addWidget(DupesList, 1);
 
     pm_DupesList = new QMenu(DupesList);
@@ -262,11 +264,7 @@ void DupesResultsPage::loadWidths() {
         if (!open || !settings.ValueExists("DupesCol" + std::to_string(c))) w = kDefaultWidths[c];
         DupesList->header()->resizeSection(c, std::max(50, w));
     }
-    // The Path column takes the rest.
-    int rest = DupesList->viewport()->width();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (c != 1) rest -= DupesList->header()->sectionSize(c);
-    DupesList->header()->resizeSection(1, std::max(100, rest));
+    DupesList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
 void DupesResultsPage::saveLayout() {

@@ -41,7 +41,9 @@ DupesSearchPage::DupesSearchPage(DupesModule& module) : module_(module) {
         item->setFont(0, f);
         item->setFont(1, f);
     }
-    lst_Dupes_Stats->setFixedHeight(6 * lst_Dupes_Stats->sizeHintForRow(0) + 8);
+    lst_Dupes_Stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lst_Dupes_Stats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lst_Dupes_Stats->setFixedHeight(6 * (lst_Dupes_Stats->fontMetrics().height() + 10) + 6);
     v->addWidget(lst_Dupes_Stats);
     lbl_Dupes_prgBar_CurrentProcess = new QLabel(this);
     lbl_Dupes_prgBar_CurrentProcess->setObjectName("lbl_Dupes_prgBar_CurrentProcess");
