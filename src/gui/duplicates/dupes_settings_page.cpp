@@ -74,7 +74,9 @@ DupesSettingsPage::DupesSettingsPage(DupesModule& module) : module_(module) {
     rb_FileGroups->setChecked(true);
     cb_dupes_groups = new QComboBox(gb_Settings);
     cb_dupes_groups->setObjectName("cb_dupes_groups");
-    cb_dupes_groups->setMinimumWidth(180);
+    cb_dupes_groups->setMinimumWidth(120);
+    cb_dupes_groups->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb_dupes_groups->setMinimumContentsLength(8);
     rb_MP3Files = new QRadioButton(gb_Settings);
     rb_MP3Files->setObjectName("rb_MP3Files");
     rb_UserSettings = new QRadioButton(gb_Settings);
@@ -85,8 +87,8 @@ DupesSettingsPage::DupesSettingsPage(DupesModule& module) : module_(module) {
     g->addWidget(cb_dupes_groups, 0, 1);
     g->addWidget(rb_MP3Files, 1, 0);
     g->addWidget(rb_UserSettings, 2, 0);
-    g->addWidget(btn_Dupes_Settings, 2, 2, Qt::AlignRight | Qt::AlignBottom);
-    g->setColumnStretch(2, 1);
+    g->addWidget(btn_Dupes_Settings, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    g->setColumnStretch(1, 1);
     grid->addWidget(gb_Settings, 1, 0, 1, 2);
 
     memo0 = new QTextEdit(this);
