@@ -36,6 +36,10 @@
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
+#include "gui/duplicates/dupes_module.h"
+#include "gui/duplicates/dupes_results_page.h"
+#include "gui/duplicates/dupes_search_page.h"
+#include "gui/duplicates/dupes_settings_page.h"
 #include "gui/intro_page.h"
 #include "gui/module_page.h"
 #include "gui/note_balloon.h"
@@ -351,9 +355,10 @@ void TfrmMain::buildPages() {
     pages_[kStartupTab] = intro(kStartupTab);
     analyzer_ = new AnalyzerModule(*this);
     pages_[kAnalyzerTab] = analyzer_->page();
-    pages_[kDupesTabSettings] = intro(kDupesTabSettings);
-    pages_[kDupesTabSearch] = intro(kDupesTabSearch);
-    pages_[kDupesTabResults] = intro(kDupesTabResults);
+    dupes_ = new DupesModule(*this);
+    pages_[kDupesTabSettings] = dupes_->settingsPage();
+    pages_[kDupesTabSearch] = dupes_->searchPage();
+    pages_[kDupesTabResults] = dupes_->resultsPage();
     pages_[kAboutBox] = buildAboutPage();
 }
 
@@ -885,6 +890,8 @@ void TfrmMain::takeScreenshots() {
     cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kAnalyzerTab);
     analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
+    ShowPage(kDupesTabSettings);
+    dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

@@ -12,6 +12,7 @@
 #include "core/settings/options.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/cleanup/scan_start_page.h"
+#include "gui/duplicates/dupes_module.h"
 #include "gui/note_balloon.h"
 #include "gui/qt_text.h"
 #include "gui/cleanup/cleanup_module.h"
@@ -238,6 +239,7 @@ void WindowTest::insertKeyRouting() {
     int clicks[3] = {0, 0, 0};
     // The cleanup's Add button is real: its folder dialog answers "cancelled".
     w->cleanup()->startPage()->chooseFolder = [] { return QString(); };
+    w->dupes()->chooseFolder = [] { return QString(); };
     for (int i = 0; i < 3; ++i) {
         auto* b = pages->widget(routes[i].page)->findChild<QPushButton*>(routes[i].button);
         if (!b) {
