@@ -33,6 +33,7 @@
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"
+#include "gui/uninstall/uninstall_page.h"
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
@@ -347,7 +348,8 @@ void TfrmMain::buildPages() {
     pages_[kScanTabStart] = cleanup_->startPage();
     pages_[kScanTabResults] = cleanup_->resultsPage();
     pnlStats = cleanup_->statsPanel();
-    pages_[kUninstallTab] = intro(kUninstallTab);
+    uninstall_ = new UninstallPage(*this);
+    pages_[kUninstallTab] = uninstall_;
     pages_[kStartupTab] = intro(kStartupTab);
     analyzer_ = new AnalyzerModule(*this);
     pages_[kAnalyzerTab] = analyzer_->page();
@@ -885,6 +887,8 @@ void TfrmMain::takeScreenshots() {
     cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kAnalyzerTab);
     analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
+    ShowPage(kUninstallTab);
+    uninstall_->takeScreenshots(save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

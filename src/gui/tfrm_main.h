@@ -51,6 +51,7 @@ class NoteBalloon;
 class ModulePage;
 class CleanupModule;
 class AnalyzerModule;
+class UninstallPage;
 
 // What the window needs from outside; tests give their own.
 struct AppServices {
@@ -128,6 +129,7 @@ public:
     QLabel* busyTitle() const { return lblTitle; }
     CleanupModule* cleanup() const { return cleanup_; }
     AnalyzerModule* analyzer() const { return analyzer_; }
+    UninstallPage* uninstallPage() const { return uninstall_; }
     // Runs an engine function as the one long operation: frame disabled, busy panel
     // with Stop, closing waits for it.
     bool RunJob(const QString& title, JobRunner::Job job);
@@ -213,6 +215,7 @@ private:
     ModulePage* pages_[kPageCount] = {};
     CleanupModule* cleanup_ = nullptr;
     AnalyzerModule* analyzer_ = nullptr;
+    UninstallPage* uninstall_ = nullptr;
     // About page
     QLabel* lblName = nullptr;
     QLabel* HomePage = nullptr;
