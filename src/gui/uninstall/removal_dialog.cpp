@@ -54,17 +54,25 @@ TfrmRemoval::TfrmRemoval(TextFn text, SizeFn size, QWidget* parent)
     lvRemovalPlan->header()->setStretchLastSection(false);
     lvRemovalPlan->setAccessibleName(t("Uninstall", "PlanList", "Packages that would be removed"));
     lvRemovalPlan->setMinimumHeight(90);
-    v->addWidget(lvRemovalPlan, 2);
+    v->addWidget(lvRemovalPlan, 3);
     lblRemovalFreed = new QLabel(this);
     lblRemovalFreed->setObjectName("lblRemovalFreed");
     v->addWidget(lblRemovalFreed);
+    // The exact command, wrapped: a long list of packages never widens the window.
+    lblRemovalCommand = new QLabel(this);
+    lblRemovalCommand->setObjectName("lblRemovalCommand");
+    lblRemovalCommand->setWordWrap(true);
+    lblRemovalCommand->setTextFormat(Qt::PlainText);
+    lblRemovalCommand->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRemovalCommand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    v->addWidget(lblRemovalCommand);
     memRemovalOutput = new QPlainTextEdit(this);
     memRemovalOutput->setObjectName("memRemovalOutput");
     memRemovalOutput->setReadOnly(true);
-    memRemovalOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memRemovalOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memRemovalOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memRemovalOutput->setAccessibleName(t("Uninstall", "OutputLog", "Output of the package tool"));
-    v->addWidget(memRemovalOutput, 3);
+    v->addWidget(memRemovalOutput, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     btnRemovalYes = new QPushButton(t("Uninstall", "btnRemove", "Remove"), this);
@@ -104,8 +112,8 @@ void TfrmRemoval::showPlan(const uninstall::RemovalPlan& plan, bool changed) {
     lvRemovalPlan->resizeColumnToContents(2);
     QString freed = t("Uninstall", "PlanFreed", "Space freed") + ": " + size_(plan.bytesFreed);
     QString command = t("Uninstall", "PlanCommand", "Command") + ": " + Q(uninstall::QuoteCommand(plan.command));
-    lblRemovalFreed->setText(freed + "\n" + command);
-    lblRemovalFreed->setToolTip(command);
+    lblRemovalFreed->setText(freed);
+    lblRemovalCommand->setText(command);
     btnRemovalYes->setEnabled(true);
     btnRemovalNo->setEnabled(true);
     btnRemovalYes->setDefault(true);
@@ -191,6 +199,7 @@ void TfrmRemoval::finish(const std::vector<uninstall::RemovalResult>& results) {
 QString TfrmRemoval::outputText() const { return memRemovalOutput->toPlainText(); }
 QString TfrmRemoval::questionText() const { return lblRemovalQuestion->text(); }
 QString TfrmRemoval::freedText() const { return lblRemovalFreed->text(); }
+QString TfrmRemoval::commandText() const { return lblRemovalCommand->text(); }
 
 void TfrmRemoval::closeEvent(QCloseEvent* e) {
     // A package tool is never cut short: the window stays until the run has ended;

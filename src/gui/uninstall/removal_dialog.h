@@ -43,6 +43,7 @@ public:
     QString outputText() const;
     QString questionText() const;
     QString freedText() const;
+    QString commandText() const;
     QPushButton* yesButton() const { return btnRemovalYes; }
     QPushButton* noButton() const { return btnRemovalNo; }
     QPushButton* closeButton() const { return btnRemovalClose; }
@@ -67,6 +68,7 @@ private:
     QLabel* lblRemovalQuestion = nullptr;
     QTreeWidget* lvRemovalPlan = nullptr;
     QLabel* lblRemovalFreed = nullptr;
+    QLabel* lblRemovalCommand = nullptr;
     QPlainTextEdit* memRemovalOutput = nullptr;
     QPushButton* btnRemovalYes = nullptr;
     QPushButton* btnRemovalNo = nullptr;

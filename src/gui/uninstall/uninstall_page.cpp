@@ -109,7 +109,8 @@ UninstallPage::UninstallPage(TfrmMain& main, QWidget* parent)
         auto* b = new QToolButton(tb_Uninstall);
         b->setObjectName(name);
         b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // Captions under the icons: all five fit the page of the smallest window.
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIcon(style()->standardIcon(icon));
         b->setIconSize(QSize(24, 24));
         if (menu) {
@@ -667,7 +668,6 @@ void UninstallPage::takeScreenshots(const std::function<void(QWidget*, const QSt
         failed.plan = plan;
         failed.status = RemovalStatus::Cancelled;
         dialog.starting(0, 1, plan);
-        dialog.appendOutput("Error executing command as another user: Request dismissed\n");
         dialog.finish({failed});
         save(&dialog, "uninstall-removal-result");
         dialog.hide();

@@ -317,7 +317,7 @@ void TestUninstall::removalShowsThePlanAndRemovesOnYes() {
     QCOMPARE(dialog->planList()->topLevelItem(0)->text(0), QString("alpha-tool"));
     QVERIFY(dialog->questionText().contains("alpha-tool"));
     QVERIFY(dialog->freedText().contains("2.00 Mb"));
-    QVERIFY(dialog->freedText().contains("--remove -- alpha-tool"));
+    QVERIFY(dialog->commandText().contains("--remove -- alpha-tool"));
     dialog->yesButton()->click();
     // The second entry's plan, after the first removal ran.
     QTRY_VERIFY(dialog->waitingForAnswer() && dialog->planList()->topLevelItem(0)->text(0) == "gamma-viewer");
