@@ -455,6 +455,9 @@ void UninstallPage::adopt(uninstall::LoadedInventory fresh) {
         UninstallGroups->setCurrentIndex(index);
     }
     updateActions();
+    // An unreadable hidden list hides nothing this time and is left alone: say so.
+    if (const std::string& error = screen_->inventory().hiddenReadError(); !error.empty())
+        main_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
     emit loaded();
 }
 

@@ -1,8 +1,12 @@
 // A real package, built and installed here, removed through the path the screen uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/uninstall/package_source.h"
 #include "core/uninstall/removal_plan.h"
@@ -27,6 +31,17 @@ Ran run(std::vector<std::string> argv) {
     return r;
 }
 
+// dpkg takes one caller at a time: the test's own set-up waits while another holds the lock.
+Ran runDpkg(const std::vector<std::string>& argv) {
+    Ran r;
+    for (int attempt = 0; attempt < 120; ++attempt) {
+        r = run(argv);
+        if (r.outcome.succeeded() || r.output.find("lock") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return r;
+}
+
 // dpkg's state word for the package ("installed", "config-files", "not-installed").
 std::string dpkgState(const std::string& name) {
     Ran r = run({"dpkg-query", "-W", "-f=${db:Status-Status}", name});
@@ -37,6 +52,10 @@ class RealPackage : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
+        // The fixture package is shared by every test process: one test at a time.
+        lock_ = ::open("/tmp/tidyrex-test-fixture.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock_, 0);
+        ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
         sys_ = platform::SystemPackageSystem();
         if (sys_.dpkgStatus.empty() || sys_.aptGetProgram.empty() || sys_.dpkgProgram.empty() ||
             !run({"dpkg-deb", "--version"}).outcome.succeeded())
@@ -45,8 +64,9 @@ protected:
     }
     void TearDown() override {
         if (::geteuid() == 0 && !sys_.dpkgProgram.empty()) purge();
+        if (lock_ >= 0) ::close(lock_);
     }
-    static void purge() { run({"dpkg", "--purge", kFixtureUser, kFixture}); }
+    static void purge() { runDpkg({"dpkg", "--purge", kFixtureUser, kFixture}); }
 
     // Builds and installs a package with one data file of the given size.
     void install(const std::string& name, const std::string& depends, std::size_t dataBytes) {
@@ -62,7 +82,7 @@ protected:
         fs::path deb = dir_ / (name + ".deb");
         Ran built = run({"dpkg-deb", "--root-owner-group", "--build", root.string(), deb.string()});
         ASSERT_TRUE(built.outcome.succeeded()) << built.output;
-        Ran installed = run({"dpkg", "-i", deb.string()});
+        Ran installed = runDpkg({"dpkg", "-i", deb.string()});
         ASSERT_TRUE(installed.outcome.succeeded()) << installed.output;
         ASSERT_EQ(dpkgState(name), "installed");
     }
@@ -84,6 +104,7 @@ protected:
 
     test::TempDir dir_;
     platform::PackageSystem sys_;
+    int lock_ = -1;
 };
 
 TEST_F(RealPackage, PlanShowsExactlyThePackageAndTheRemovalTakesItAway) {
