@@ -11,10 +11,11 @@
 #include "core/localisation/localisation.h"
 #include "core/settings/options.h"
 #include "core/uninstall/inventory.h"
+#include "core/text/format.h"
+#include "core/uninstall/dpkg_status.h"
 #include "core/uninstall/package_source.h"
-#include "core/uninstall/uninstall_run.h"
+#include "core/uninstall/removal_plan.h"
 #include "platform/packages.h"
-#include "platform/process.h"
 
 namespace tidyrex::cli {
 
@@ -59,6 +60,21 @@ long rowOfKey(UninstallInventory& inv, const std::string& key) {
         if (lowerAZ(inv.ViewRows[i].KeyName) == lowerAZ(key)) return static_cast<long>(i);
     std::cerr << "no installed entry with the key \"" << key << "\"\n";
     return -1;
+}
+
+// The plan as the user reads it: every package that goes and the space freed.
+template <typename SizeFn>
+std::string describePlan(const uninstall::RemovalPlan& plan, SizeFn size) {
+    std::string out = plan.entry.DisplayName + ": removing it removes " + std::to_string(plan.packages.size()) +
+                      (plan.packages.size() == 1 ? " package" : " packages") + ", freeing " + size(plan.bytesFreed) +
+                      ":\n";
+    for (const auto& p : plan.packages) {
+        out += "  " + p.name;
+        if (!p.version.empty()) out += " " + p.version;
+        if (p.bytes) out += " (" + size(p.bytes) + ")";
+        out += "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -141,14 +157,11 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
         bool yes = false;
     };
     auto r = std::make_shared<RunArgs>();
-    auto* run = group->add_subcommand("run", "Start the uninstallers of entries, one after another");
+    auto* run = group->add_subcommand(
+        "run", "Show what removing the entries would take away; with --yes remove them, one after another");
     run->add_option("KEY", r->keys, "Keys as listed")->required();
-    run->add_flag("--yes", r->yes, "Required: confirms that the uninstallers are to be started");
+    run->add_flag("--yes", r->yes, "Remove what is shown (otherwise nothing is removed)");
     table.push_back({run, [r](CliContext& ctx) {
-                         if (!r->yes) {
-                             std::cerr << "nothing started: add --yes to start the uninstallers\n";
-                             return 2;
-                         }
                          auto s = setUp(ctx);
                          std::vector<TMyUninstallList> entries;
                          for (const auto& key : r->keys) {
@@ -156,24 +169,63 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                              if (row < 0) return 2;
                              entries.push_back(s->inventory->ViewRows[static_cast<size_t>(row)]);
                          }
-                         auto runner = platform::MakeSystemProcessRunner();
-                         auto report = uninstall::RunUninstallers(
-                             entries, *runner, {}, [](size_t, size_t, const TMyUninstallList& e) {
-                                 std::cerr << "running: " << e.UninstallString << "\n";
-                             });
-                         int rc = 0;
-                         for (const auto& item : report.items)
-                             if (item.outcome.started && !item.outcome.succeeded()) {
-                                 std::cerr << item.entry.DisplayName << ": the uninstaller ended with "
-                                           << (item.outcome.signal ? "signal " + std::to_string(item.outcome.signal)
-                                                                   : "code " + std::to_string(item.outcome.exitCode))
-                                           << "\n";
-                                 rc = 1;
+                         uninstall::PackageRemover remover(platform::SystemPackageSystem());
+                         auto size = [&ctx](std::uint64_t bytes) { return SizeText(bytes, *ctx.locale); };
+                         if (!r->yes) {
+                             int rc = 2;
+                             for (const auto& e : entries) {
+                                 auto plan = remover.Plan(e);
+                                 if (plan.ok) std::cout << describePlan(plan, size);
+                                 else std::cout << e.DisplayName << ": cannot be removed: " << plan.error << "\n";
                              }
-                         std::string message = uninstall::NotStartedMessage(s->inventory->config(), report);
-                         if (!message.empty()) {
-                             std::cerr << message << "\n";
-                             rc = 1;
+                             std::cerr << "nothing removed: add --yes to remove what is shown\n";
+                             return rc;
+                         }
+                         uninstall::RemovalSteps steps;
+                         steps.confirm = [&](const uninstall::RemovalPlan& plan, bool changed) {
+                             if (changed) {
+                                 // Only what was shown is removed; a new set needs a new run.
+                                 std::cout << "the set changed since it was shown:\n" << describePlan(plan, size);
+                                 return false;
+                             }
+                             std::cout << describePlan(plan, size);
+                             return true;
+                         };
+                         steps.starting = [](size_t, size_t, const uninstall::RemovalPlan& plan) {
+                             std::cout << "running: " << uninstall::QuoteCommand(plan.command) << std::endl;
+                         };
+                         steps.output = [](std::string_view chunk) { std::cout << chunk << std::flush; };
+                         auto results = uninstall::RemoveEntries(entries, remover, steps);
+                         int rc = 0;
+                         for (const auto& res : results) {
+                             const std::string& name = res.entry.DisplayName;
+                             switch (res.status) {
+                                 case uninstall::RemovalStatus::Removed: std::cout << "removed: " << name << "\n"; break;
+                                 case uninstall::RemovalStatus::Declined:
+                                     std::cerr << "not removed: " << name << "\n";
+                                     rc = 1;
+                                     break;
+                                 case uninstall::RemovalStatus::Cancelled:
+                                     std::cerr << "not removed: " << name
+                                               << ": the administrator password was not given\n";
+                                     rc = 1;
+                                     break;
+                                 case uninstall::RemovalStatus::NotStarted:
+                                     std::cerr << "not removed: " << name << ": " << res.message
+                                               << "\nthe entry stays listed; to hide it: tidyrex-cli uninstall hide "
+                                               << uninstall::QuoteCommand({res.entry.KeyName}) << "\n";
+                                     rc = 1;
+                                     break;
+                                 case uninstall::RemovalStatus::Failed:
+                                     std::cerr << "not removed: " << name << ":\n" << res.message << "\n";
+                                     if (!res.remaining.empty()) {
+                                         std::cerr << "still installed:";
+                                         for (const auto& p : res.remaining) std::cerr << " " << p;
+                                         std::cerr << "\n";
+                                     }
+                                     rc = 1;
+                                     break;
+                             }
                          }
                          return rc;
                      }});

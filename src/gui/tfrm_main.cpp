@@ -33,6 +33,7 @@
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"
+#include "gui/uninstall/uninstall_page.h"
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
@@ -351,7 +352,8 @@ void TfrmMain::buildPages() {
     pages_[kScanTabStart] = cleanup_->startPage();
     pages_[kScanTabResults] = cleanup_->resultsPage();
     pnlStats = cleanup_->statsPanel();
-    pages_[kUninstallTab] = intro(kUninstallTab);
+    uninstall_ = new UninstallPage(*this);
+    pages_[kUninstallTab] = uninstall_;
     pages_[kStartupTab] = intro(kStartupTab);
     analyzer_ = new AnalyzerModule(*this);
     pages_[kAnalyzerTab] = analyzer_->page();
@@ -892,6 +894,8 @@ void TfrmMain::takeScreenshots() {
     analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kDupesTabSettings);
     dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
+    ShowPage(kUninstallTab);
+    uninstall_->takeScreenshots(save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

@@ -52,6 +52,7 @@ class ModulePage;
 class CleanupModule;
 class AnalyzerModule;
 class DupesModule;
+class UninstallPage;
 
 // What the window needs from outside; tests give their own.
 struct AppServices {
@@ -130,6 +131,7 @@ public:
     CleanupModule* cleanup() const { return cleanup_; }
     AnalyzerModule* analyzer() const { return analyzer_; }
     DupesModule* dupes() const { return dupes_; }
+    UninstallPage* uninstallPage() const { return uninstall_; }
     // Runs an engine function as the one long operation: frame disabled, busy panel
     // with Stop, closing waits for it.
     bool RunJob(const QString& title, JobRunner::Job job);
@@ -216,6 +218,7 @@ private:
     CleanupModule* cleanup_ = nullptr;
     AnalyzerModule* analyzer_ = nullptr;
     DupesModule* dupes_ = nullptr;
+    UninstallPage* uninstall_ = nullptr;
     // About page
     QLabel* lblName = nullptr;
     QLabel* HomePage = nullptr;

@@ -1,10 +1,18 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include "platform/packages.h"
+
+extern char** environ;
 
 namespace tidyrex::platform {
 
@@ -17,20 +25,23 @@ bool isDir(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-bool inPath(std::string_view program) {
+// The program's absolute path from PATH, or empty.
+fs::path findInPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "/usr/bin:/bin";
     while (true) {
         auto colon = rest.find(':');
         std::string_view dir = rest.substr(0, colon);
-        if (!dir.empty()) {
+        if (!dir.empty() && dir.front() == '/') {
             fs::path candidate = fs::path(std::string(dir)) / std::string(program);
-            if (::access(candidate.c_str(), X_OK) == 0) return true;
+            if (::access(candidate.c_str(), X_OK) == 0 && !isDir(candidate)) return candidate;
         }
-        if (colon == std::string_view::npos) return false;
+        if (colon == std::string_view::npos) return {};
         rest.remove_prefix(colon + 1);
     }
 }
+
+bool inPath(std::string_view program) { return !findInPath(program).empty(); }
 
 }  // namespace
 
@@ -51,7 +62,70 @@ PackageSystem SystemPackageSystem() {
     }
     if (!dataHome.empty() && isDir(dataHome / "flatpak/app")) s.flatpak.push_back({dataHome / "flatpak", true});
     if (::geteuid() != 0) s.elevation = {"pkexec"};
+    s.aptGetProgram = findInPath("apt-get");
+    s.dpkgProgram = findInPath("dpkg");
+    s.flatpakProgram = findInPath("flatpak");
     return s;
+}
+
+ProcessOutcome RunTool(const ToolRun& run) {
+    ProcessOutcome out;
+    if (run.argv.empty() || run.argv.front().empty()) {
+        out.error = "no program given";
+        return out;
+    }
+    std::vector<char*> args;
+    for (const auto& a : run.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // The environment, with the locale forced for output that is parsed.
+    std::vector<std::string> envText;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view v = *e;
+        if (run.plainLocale && (v.rfind("LC_ALL=", 0) == 0 || v.rfind("LANGUAGE=", 0) == 0)) continue;
+        envText.emplace_back(v);
+    }
+    if (run.plainLocale) envText.emplace_back("LC_ALL=C");
+    std::vector<char*> env;
+    for (auto& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        out.error = std::string("pipe: ") + std::strerror(errno);
+        return out;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        out.error = run.argv.front() + ": " + std::strerror(rc);
+        return out;
+    }
+    out.started = true;
+    char buffer[4096];
+    while (true) {
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (run.output) run.output(std::string_view(buffer, static_cast<size_t>(n)));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno == EINTR) continue;
+        out.error = std::string("waiting failed: ") + std::strerror(errno);
+        return out;
+    }
+    if (WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) out.signal = WTERMSIG(status);
+    return out;
 }
 
 }  // namespace tidyrex::platform
