@@ -13,11 +13,6 @@ namespace tidyrex::analyzer {
 
 namespace {
 
-std::int64_t clampBytes(std::uint64_t bytes) {
-    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(std::min(bytes, max));
-}
-
 bool volumeReady(const platform::Volumes& volumes, std::string_view folder) {
     try {
         auto v = volumes.volumeOf(PathOf(folder));
@@ -28,18 +23,6 @@ bool volumeReady(const platform::Volumes& volumes, std::string_view folder) {
     }
 }
 
-platform::SizeWalkResult walkSizes(std::string_view folder, std::optional<std::uint64_t> device,
-                                   const AnalyzerOptions& options, std::stop_token stop) {
-    platform::SizeWalkOptions walk;
-    walk.device = device;
-    walk.hardLinksOnce = true;
-    walk.threads = options.threads;
-    try {
-        return platform::SumFolderSizes(PathOf(folder), walk, std::move(stop));
-    } catch (...) {
-        return {};  // out of memory or threads: the folder counts 0
-    }
-}
 
 // The visible files directly in folder, a hard-linked file once.
 std::uint64_t directFiles(std::string_view folder, std::stop_token stop, platform::ListStatus* status) {
@@ -67,15 +50,33 @@ std::int64_t FolderTotalSize(std::string_view folder, std::stop_token stop, cons
         device = platform::DeviceOf(PathOf(folder));
         if (!device) return 0;
     }
-    return clampBytes(walkSizes(folder, device, options, std::move(stop)).bytes);
+    return ClampBytes(WalkRowSizes(folder, device, options, std::move(stop)).bytes);
 }
 
 std::int64_t DirectFilesSize(std::string_view folder, std::stop_token stop) {
-    return clampBytes(directFiles(folder, std::move(stop), nullptr));
+    return ClampBytes(directFiles(folder, std::move(stop), nullptr));
 }
 
-FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volumes& volumes,
-                             const AnalyzerOptions& options, std::stop_token stop, AnalyzeProgress* progress) {
+std::int64_t ClampBytes(std::uint64_t bytes) {
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(bytes, max));
+}
+
+platform::SizeWalkResult WalkRowSizes(std::string_view folder, std::optional<std::uint64_t> device,
+                                   const AnalyzerOptions& options, std::stop_token stop) {
+    platform::SizeWalkOptions walk;
+    walk.device = device;
+    walk.hardLinksOnce = true;
+    walk.threads = options.threads;
+    try {
+        return platform::SumFolderSizes(PathOf(folder), walk, std::move(stop));
+    } catch (...) {
+        return {};  // out of memory or threads: the folder counts 0
+    }
+}
+
+FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Volumes& volumes,
+                                std::uint64_t& filesBytes) {
     FolderAnalysis a;
     a.folder = WithSeparator(std::string(folderText));
     if (!volumeReady(volumes, a.folder)) {
@@ -85,7 +86,7 @@ FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volume
 
     // One listing gives the folder rows and the bytes of the visible files.
     std::vector<std::string> folders;
-    std::uint64_t filesBytes = 0;
+    filesBytes = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
     try {
         a.status = platform::ListFolder(PathOf(a.folder), [&](const platform::DirEntry& e) {
@@ -110,6 +111,13 @@ FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volume
     });
     for (auto& name : folders) a.rows.push_back(AnalyzerRow{std::move(name), false, std::nullopt, std::nullopt});
     if (filesBytes > 0) a.rows.push_back(AnalyzerRow{std::string(kFilesRow), true, std::nullopt, std::nullopt});
+    return a;
+}
+
+FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volumes& volumes,
+                             const AnalyzerOptions& options, std::stop_token stop, AnalyzeProgress* progress) {
+    std::uint64_t filesBytes = 0;
+    FolderAnalysis a = ListAnalyzerRows(folderText, volumes, filesBytes);
     if (a.rows.empty()) return a;
 
     if (progress) progress->started(a.rows.size());
@@ -124,13 +132,13 @@ FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volume
         const AnalyzerRow& row = a.rows[i];
         if (row.isFiles) {
             // Taken from the listing above rather than by listing the folder again.
-            if (filesBytes > 0) records.push_back({row.name, clampBytes(filesBytes)});
+            if (filesBytes > 0) records.push_back({row.name, ClampBytes(filesBytes)});
             continue;
         }
-        auto walked = walkSizes(a.folder + row.name + kSeparator, device, options, stop);
+        auto walked = WalkRowSizes(a.folder + row.name + kSeparator, device, options, stop);
         a.unreadableFolders += walked.unreadable;
         a.otherVolumeFolders += walked.otherDevice;
-        records.push_back({row.name, clampBytes(walked.bytes)});
+        records.push_back({row.name, ClampBytes(walked.bytes)});
     }
     if (stop.stop_requested()) {
         a.stopped = true;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -52,6 +53,22 @@ struct FolderAnalysis {
 FolderAnalysis AnalyzeFolder(std::string_view folder, const platform::Volumes& volumes,
                              const AnalyzerOptions& options = {}, std::stop_token stop = {},
                              AnalyzeProgress* progress = nullptr);
+
+// The first step of both analyses: the folder's rows without sizes (visible
+// sub-folders in name order, then "[FILES]" when the visible files directly in it hold
+// bytes). filesBytes receives those files' bytes, a hard-linked file once. ready is
+// false (and nothing is listed) when the folder's volume is not ready. Never throws.
+FolderAnalysis ListAnalyzerRows(std::string_view folder, const platform::Volumes& volumes,
+                                std::uint64_t& filesBytes);
+
+// A byte count as the rows hold it: at most the largest 64-bit signed value.
+std::int64_t ClampBytes(std::uint64_t bytes);
+
+// The walk behind one folder row: every file below folder (hidden ones too), links not
+// followed, a hard-linked file once, staying on device when given. Never throws: a walk
+// that cannot run counts 0.
+platform::SizeWalkResult WalkRowSizes(std::string_view folder, std::optional<std::uint64_t> device,
+                                      const AnalyzerOptions& options, std::stop_token stop);
 
 // Bytes of every file below folder, hidden ones included; folders that cannot be read
 // count 0; links are not followed; a hard-linked file counts once. With oneFileSystem

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "core/text/match_pattern.h"
-#include "platform/file_io.h"
 #include "platform/file_ops.h"
 
 namespace tidyrex::cleanup {
@@ -25,22 +24,6 @@ bool EntryExists(const std::string& path) {
     std::string p = path;
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     return platform::StatEntry(p).has_value();
-}
-
-bool AppendListLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string* error) {
-    std::string bytes;
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        auto old = platform::ReadFileBytes(file);
-        if (!old) {
-            if (error) *error = "cannot read " + file.string();
-            return false;
-        }
-        bytes = std::move(*old);
-        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-    }
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return platform::WriteFileAtomic(file, bytes, error);
 }
 
 ResultsView::ResultsView(MyTemps& temps, ExistsTest exists) : temps_(temps), exists_(std::move(exists)) {}

@@ -36,10 +36,6 @@ inline constexpr std::string_view kUserFileExclusions = "uexclusions.ini";
 inline constexpr std::string_view kUserFolderExclusions = "ufexclusions.ini";
 inline constexpr std::string_view kUserEmptyExclusions = "uempty.ini";
 
-// Appends the lines (CR LF) to a list file, creating it when missing; the file is
-// replaced atomically. False with a reason when it cannot be read or written.
-bool AppendListLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
-                     std::string* error = nullptr);
 
 class ResultsView {
 public:

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/duplicates/dup_match.h"
+#include "core/settings/data_folder.h"
 #include "core/text/encoding.h"
 #include "platform/file_io.h"
 
@@ -325,25 +326,12 @@ std::vector<std::string> DupResults::TakeFolderExclusions(std::optional<std::siz
 
 bool AppendDupeExclusions(const std::filesystem::path& configFolder, const std::vector<std::string>& entries,
                           std::string* error) {
-    const auto file = configFolder / "udupes_ex.ini";
-    std::string bytes;
+    std::vector<std::string> lines;
+    for (const auto& e : entries)
+        if (e.find_first_of("\r\n") == std::string::npos) lines.push_back(e);
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        auto old = platform::ReadFileBytes(file);
-        if (!old) {
-            if (error) *error = "cannot read " + file.string();
-            return false;
-        }
-        bytes = std::move(*old);
-        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-    }
-    for (const auto& e : entries) {
-        if (e.find_first_of("\r\n") != std::string::npos) continue;
-        bytes += e;
-        bytes += "\r\n";
-    }
     std::filesystem::create_directories(configFolder, ec);
-    return platform::WriteFileAtomic(file, bytes, error);
+    return AppendListLines(configFolder / "udupes_ex.ini", lines, error);
 }
 
 }  // namespace tidyrex::duplicates

@@ -120,4 +120,20 @@ DataFolderResult RestoreDefaultFiles(const fs::path& dataFolder, const fs::path&
     return copyAndStamp(dataFolder, programConfig, options, buildDate);
 }
 
+bool AppendListLines(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string* error) {
+    std::string bytes;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        auto old = platform::ReadFileBytes(file);
+        if (!old) {
+            if (error) *error = "cannot read " + file.string();
+            return false;
+        }
+        bytes = std::move(*old);
+        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+    }
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return platform::WriteFileAtomic(file, bytes, error);
+}
+
 }  // namespace tidyrex

@@ -28,6 +28,11 @@ struct LineFile {
 };
 LineFile ReadLineFile(const std::filesystem::path& path);
 
+// Appends the lines (CR LF) to a list file, creating it when missing; the file is
+// replaced atomically. False with a reason when it cannot be read or written.
+bool AppendListLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                     std::string* error = nullptr);
+
 // The build date of this program (9 April 2009 as days since 30 December 1899): the
 // stamp of the default list files last copied, kept in Config_Version.
 inline constexpr double kBuildDate = 39912.0;

@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,39 +42,6 @@ void ResultsTable::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QTableView::keyPressEvent(e);
-}
-
-void ResultsTable::mousePressEvent(QMouseEvent* e) {
-    // A right click on a row that is not highlighted highlights it alone.
-    if (e->button() == Qt::RightButton) {
-        QModelIndex at = indexAt(e->position().toPoint());
-        if (at.isValid() && !selectionModel()->isRowSelected(at.row(), {})) {
-            selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-        }
-        return;
-    }
-    QTableView::mousePressEvent(e);
-}
-
-bool ResultsTable::viewportEvent(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        QModelIndex at = indexAt(help->pos());
-        if (at.isValid()) {
-            QString text = at.data(Qt::DisplayRole).toString();
-            int room = visualRect(at).width() - 8;
-            if (at.column() == 0) room -= iconSize().width() + 24;  // check box and icon
-            if (fontMetrics().horizontalAdvance(text) > room) {
-                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(at));
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        e->ignore();
-        return true;
-    }
-    return QTableView::viewportEvent(e);
 }
 
 // ---- the page ------------------------------------------------------------------
@@ -402,7 +367,7 @@ void ScanResultsPage::LocalExclusion() {
     for (const auto& [list, name] : files) {
         if (list->empty()) continue;
         std::string error;
-        if (!cleanup::AppendListLines(config / std::string(name), *list, &error))
+        if (!AppendListLines(config / std::string(name), *list, &error))
             module_.main().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                               BoxIcon::Warning);
     }
@@ -415,7 +380,7 @@ void ScanResultsPage::GlobalExclusion() {
     cleanup::ResultsView::GlobalPlan plan = module_.view().GlobalExclusion(rows);
     std::filesystem::path file = ConfigFolderOf(module_.main().dataFolder()) / std::string(cleanup::kUserFolderExclusions);
     std::string error;
-    if (!cleanup::AppendListLines(file, plan.folders, &error))
+    if (!AppendListLines(file, plan.folders, &error))
         module_.main().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                           BoxIcon::Warning);
     removeRows(plan.rows, false);

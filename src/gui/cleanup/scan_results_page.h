@@ -2,12 +2,12 @@
 // ScanTab_Results: the found items of the last scan — tool bar, group filter, the
 // virtual list TempFileList with its context menu, and the status bar.
 
-#include <QTableView>
 
 #include <vector>
 
 #include "core/cleanup/delete_selected.h"
 #include "gui/module_page.h"
+#include "gui/row_table.h"
 
 class QAction;
 class QComboBox;
@@ -23,18 +23,16 @@ class ResultsModel;
 
 // The list: a right click highlights the row under the mouse, Delete takes the
 // highlighted rows out of the list, and cut texts show in a tool tip.
-class ResultsTable : public QTableView {
+class ResultsTable : public RowTable {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    using RowTable::RowTable;
 
 signals:
     void deletePressed();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
 };
 
 class ScanResultsPage : public ModulePage {

@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,42 +52,9 @@ void UninstallTable::keyReleaseEvent(QKeyEvent* e) {
     emit inputEnded();
 }
 
-void UninstallTable::mousePressEvent(QMouseEvent* e) {
-    // A right click selects the row under the mouse as a left click would.
-    if (e->button() == Qt::RightButton) {
-        QModelIndex at = indexAt(e->position().toPoint());
-        if (at.isValid() && !selectionModel()->isRowSelected(at.row(), {})) {
-            selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-        }
-        return;
-    }
-    QTableView::mousePressEvent(e);
-}
-
 void UninstallTable::mouseReleaseEvent(QMouseEvent* e) {
     QTableView::mouseReleaseEvent(e);
     emit inputEnded();
-}
-
-bool UninstallTable::viewportEvent(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        QModelIndex at = indexAt(help->pos());
-        if (at.isValid()) {
-            QString text = at.data(Qt::DisplayRole).toString();
-            int room = visualRect(at).width() - 8;
-            if (at.column() == 0) room -= iconSize().width() + 24;  // check box and icon
-            if (fontMetrics().horizontalAdvance(text) > room) {
-                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(at));
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        e->ignore();
-        return true;
-    }
-    return QTableView::viewportEvent(e);
 }
 
 // ---- the page ------------------------------------------------------------------

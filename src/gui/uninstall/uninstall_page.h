@@ -4,7 +4,6 @@
 // Loading and removals run on the job runner; the window repaints throughout.
 
 #include <QPointer>
-#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "core/uninstall/removal_plan.h"
 #include "core/uninstall/uninstall_screen.h"
 #include "gui/module_page.h"
+#include "gui/row_table.h"
 #include "gui/uninstall/software_centre.h"
 
 class QAction;
@@ -36,10 +36,10 @@ inline constexpr std::string_view kUninstallSettingsKey = "\\Software\\Pelmora S
 
 // The list: a right click selects the row under the mouse, the Delete key (on its
 // release) asks for the uninstall, cut texts show in a tool tip.
-class UninstallTable : public QTableView {
+class UninstallTable : public RowTable {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    using RowTable::RowTable;
 
 signals:
     void deleteReleased();
@@ -49,9 +49,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
 };
 
 class UninstallPage : public ModulePage {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cleanup/results_view.h"
+#include "core/settings/data_folder.h"
 #include "platform/memory/fixed_locale.h"
 #include "support/test_support.h"
 

@@ -32,23 +32,14 @@
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/shell_actions.h"
 #include "gui_harness.h"
+#include "support/test_support.h"
 
 using namespace tidyrex;
 namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& p, std::size_t bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+void Write(const fs::path& p, std::size_t bytes) { test::WriteFile(p, std::string(bytes, 'x')); }
 
 void Press(QAbstractButton* b) {
     QVERIFY(b);
@@ -284,7 +275,7 @@ void TestAnalyzer::addToScanPutsTheFolderIntoTheTargets() {
     add->trigger();
     add->trigger();  // a folder listed already is not added again
     const std::string expected = (s.tree / "mid").string() + "/";
-    QCOMPARE(QString::fromStdString(Read(s.h.dataFolder() / "userpath.ini")),
+    QCOMPARE(QString::fromStdString(test::ReadFile(s.h.dataFolder() / "userpath.ini")),
              QString::fromStdString(expected + "\r\n"));
     // The cleanup's start page lists it as a folder to scan.
     QTreeWidget* targets = s.w->findChild<QTreeWidget*>("DriveListBox");

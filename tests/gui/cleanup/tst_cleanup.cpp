@@ -27,23 +27,12 @@
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
 #include "gui_harness.h"
+#include "support/test_support.h"
 
 using namespace tidyrex;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A home with a fixture tree checked as the only target.
 struct Setup {
@@ -55,15 +44,15 @@ struct Setup {
         tree = h.home() / "fixture";
         fs::create_directories(tree);
         if (withFiles) {
-            Write(tree / "a.tmp", "aaaa");
-            Write(tree / "b.tmp", "bb");
-            Write(tree / "sub" / "c.tmp", "ccc");
-            Write(tree / "sub" / "deeper" / "d.tmp", "d");
-            Write(tree / "notes.txt~", "backup");
-            Write(tree / "keep.txt", "keep");
+            test::WriteFile(tree / "a.tmp", "aaaa");
+            test::WriteFile(tree / "b.tmp", "bb");
+            test::WriteFile(tree / "sub" / "c.tmp", "ccc");
+            test::WriteFile(tree / "sub" / "deeper" / "d.tmp", "d");
+            test::WriteFile(tree / "notes.txt~", "backup");
+            test::WriteFile(tree / "keep.txt", "keep");
         }
         fs::create_directories(h.dataFolder());
-        Write(h.dataFolder() / "userpath.ini", tree.string() + "/\r\n");
+        test::WriteFile(h.dataFolder() / "userpath.ini", tree.string() + "/\r\n");
         Options o(*h.registry, h.dataFolder());
         o.setString("CheckedDrives", tree.string() + "/;");
         h.prompter.defaultAnswer = true;
@@ -164,7 +153,7 @@ void TestCleanup::scanFilterExcludeAndTrash() {
     QVERIFY(s.find<QToolButton>("btn_TempList_Info")->isEnabled());
     s.find<QAction>("mnuLocalExclusion")->trigger();
     fs::path config = s.h.dataFolder() / "Config";
-    std::string fileExclusions = Read(config / "uexclusions.ini");
+    std::string fileExclusions = test::ReadFile(config / "uexclusions.ini");
     QVERIFY(fileExclusions.ends_with("\n" + (s.tree / "a.tmp").string() + "\r\n") ||
             fileExclusions == (s.tree / "a.tmp").string() + "\r\n");
     QCOMPARE(s.results().model()->rowCount(), 3);
@@ -173,7 +162,7 @@ void TestCleanup::scanFilterExcludeAndTrash() {
     // Global exclusion of sub/: the row below it (sub/deeper/) goes too.
     s.highlight("c.tmp");
     s.find<QAction>("mnuGlobalExclusion")->trigger();
-    QVERIFY(Read(config / "ufexclusions.ini").find((s.tree / "sub").string() + "/\r\n") != std::string::npos);
+    QVERIFY(test::ReadFile(config / "ufexclusions.ini").find((s.tree / "sub").string() + "/\r\n") != std::string::npos);
     QCOMPARE(s.shownNames(), std::vector<std::string>{"notes.txt~"});
 
     // Delete to the Trash: the question, then the files are in the trash with their info.
@@ -186,13 +175,13 @@ void TestCleanup::scanFilterExcludeAndTrash() {
     fs::path trash = s.h.home() / ".local/share/Trash";
     QVERIFY(fs::exists(trash / "files" / "notes.txt~"));
     QVERIFY(fs::exists(trash / "info" / "notes.txt~.trashinfo"));
-    QVERIFY(Read(trash / "info" / "notes.txt~.trashinfo").find("Path=") != std::string::npos);
+    QVERIFY(test::ReadFile(trash / "info" / "notes.txt~.trashinfo").find("Path=") != std::string::npos);
     QStringList texts = s.h.prompter.texts();
     QVERIFY(texts.contains("Are you sure you want to delete the selected (1) element?"));
     QVERIFY(texts.contains("All selected items was deleted successfully."));
     // Nothing left: back to the start page; the removed file joined the quick-scan base.
     QCOMPARE(s.w->currentPage(), int(gui::kScanTabStart));
-    QVERIFY(Read(s.h.dataFolder() / "qsm.ini").find("notes.txt~") != std::string::npos);
+    QVERIFY(test::ReadFile(s.h.dataFolder() / "qsm.ini").find("notes.txt~") != std::string::npos);
 }
 
 void TestCleanup::scanFindingNothingOffersClose() {
@@ -265,7 +254,7 @@ void TestCleanup::quickScanNeedsABase() {
     QVERIFY(s.find<QLabel>("lblNoBase")->isVisibleTo(s.w.get()));
     QVERIFY(!s.find<QPushButton>("btnScan")->isEnabled());
     // A base with one record: the scan can start; Clear base takes it away again.
-    Write(s.h.dataFolder() / "qsm.ini", "\"-1\",\"a.tmp\",\"" + s.tree.string() + "/\",\"Temporary files\"\r\n");
+    test::WriteFile(s.h.dataFolder() / "qsm.ini", "\"-1\",\"a.tmp\",\"" + s.tree.string() + "/\",\"Temporary files\"\r\n");
     s.find<QRadioButton>("rbtnDefault")->click();
     s.find<QRadioButton>("rbtnRapidex")->click();
     QVERIFY(s.find<QLabel>("lblBaseCount")->text().endsWith(": 1"));
@@ -291,7 +280,7 @@ void TestCleanup::targetListAddAndRemove() {
     // The same folder again, in another spelling of its end: nothing added.
     s.start().AddUserFolder(QString::fromStdString((s.h.home() / "Work").string() + "/"));
     QCOMPARE(drives->topLevelItemCount(), 2);
-    QVERIFY(Read(s.h.dataFolder() / "userpath.ini").find("Work/\r\n") != std::string::npos);
+    QVERIFY(test::ReadFile(s.h.dataFolder() / "userpath.ini").find("Work/\r\n") != std::string::npos);
     drives->topLevelItem(1)->setCheckState(0, Qt::Checked);
     auto registry = s.h.reopenRegistry();
     Options o(*registry, s.h.dataFolder());
@@ -302,7 +291,7 @@ void TestCleanup::targetListAddAndRemove() {
     drives->setFocus();
     QTest::keyClick(drives, Qt::Key_Delete);
     QCOMPARE(drives->topLevelItemCount(), 1);
-    QVERIFY(Read(s.h.dataFolder() / "userpath.ini").find("Work") == std::string::npos);
+    QVERIFY(test::ReadFile(s.h.dataFolder() / "userpath.ini").find("Work") == std::string::npos);
     // Nothing checked: no scan.
     drives->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!s.find<QPushButton>("btnScan")->isEnabled());

@@ -35,17 +35,13 @@
 #include "gui/duplicates/dupes_search_page.h"
 #include "gui/duplicates/dupes_settings_page.h"
 #include "gui_harness.h"
+#include "support/test_support.h"
 
 using namespace tidyrex;
 using namespace tidyrex::duplicates;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 void Press(QAbstractButton* b) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
@@ -64,13 +60,13 @@ struct Setup {
 
     Setup() {
         tree = h.home() / "fixture";
-        Write(tree / "one" / "report.txt", "quarterly figures");
-        Write(tree / "two" / "report copy.txt", "quarterly figures");
-        Write(tree / "one" / "photo.txt", "a picture, say");
-        Write(tree / "three" / "deep" / "photo.txt", "a picture, say");
-        Write(tree / "three" / "photo-old.txt", "a picture, say");
-        Write(tree / "same size.txt", "a picture, sax");  // same size, other content
-        Write(tree / "notes.doc", "quarterly figures");    // not matched by the mask
+        test::WriteFile(tree / "one" / "report.txt", "quarterly figures");
+        test::WriteFile(tree / "two" / "report copy.txt", "quarterly figures");
+        test::WriteFile(tree / "one" / "photo.txt", "a picture, say");
+        test::WriteFile(tree / "three" / "deep" / "photo.txt", "a picture, say");
+        test::WriteFile(tree / "three" / "photo-old.txt", "a picture, say");
+        test::WriteFile(tree / "same size.txt", "a picture, sax");  // same size, other content
+        test::WriteFile(tree / "notes.doc", "quarterly figures");    // not matched by the mask
         Settings s(*h.registry);
         DupSettingsValues v;
         v.edtMask = "*.txt";
@@ -196,7 +192,7 @@ void TestDupes::searchGroupSaveLoadAutoSelectAndTrash() {
             break;
         }
     QVERIFY(!changed.empty());
-    Write(changed, "a picture, say, longer now");
+    test::WriteFile(changed, "a picture, say, longer now");
     QSignalSpy removed(&s.dupes(), &gui::DupesModule::removalFinished);
     Press(deleteButton);
     QVERIFY(removed.count() > 0 || removed.wait(20000));
@@ -261,7 +257,7 @@ void TestDupes::listMenuFollowsTheSelectedRow() {
 void TestDupes::searchWithNothingFound() {
     Setup s;
     fs::remove_all(s.tree);
-    Write(s.tree / "lonely.txt", "alone");
+    test::WriteFile(s.tree / "lonely.txt", "alone");
     QVERIFY(s.search());
     QCOMPARE(s.dupes().searchPage()->waitLabel()->text(),
              QString("Searching was succesfully completed.\n\nThere are no duplicates was found."));

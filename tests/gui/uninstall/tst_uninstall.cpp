@@ -26,23 +26,12 @@
 #include "gui/uninstall/uninstall_model.h"
 #include "gui/uninstall/uninstall_page.h"
 #include "gui_harness.h"
+#include "support/test_support.h"
 
 using namespace tidyrex;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Stanza(const std::string& name, const std::string& maintainer, const std::string& version,
                    const std::string& section = "utils") {
@@ -75,17 +64,17 @@ struct Setup {
         fs::path tools = h.home() / "tools";
         status = tools / "status";
         log = tools / "removed.log";
-        Write(status, Stanza("alpha-tool", "Acme", "1.0") + Stanza("beta-editor", "Beta Corp", "2.0") +
+        test::WriteFile(status, Stanza("alpha-tool", "Acme", "1.0") + Stanza("beta-editor", "Beta Corp", "2.0") +
                           Stanza("gamma-viewer", "Acme", "10.0") + Stanza("libdelta1", "Acme", "3", "libs") +
                           Stanza("zeta-game", "Zulu", "0.9"));
         // apt-get -s remove -- NAME: refuses zeta-game, else removes NAME alone.
-        Write(tools / "apt-get",
+        test::WriteFile(tools / "apt-get",
               "#!/bin/sh\n"
               "[ \"$4\" = zeta-game ] && { echo 'E: Unable to correct problems, you have held broken packages.'; exit 100; }\n"
               "grep -q \"^Package: $4\\$\" '" + status.string() + "' || { echo \"Package '$4' is not installed\"; exit 0; }\n"
               "echo \"Remv $4 [1.0]\"\n");
         // dpkg --remove -- NAMES: drops their stanzas.
-        Write(tools / "dpkg",
+        test::WriteFile(tools / "dpkg",
               "#!/bin/sh\nshift 2\nfor p in \"$@\"; do\n"
               "  echo \"Removing $p (1.0) ...\"; echo \"$p\" >> '" + log.string() + "'\n"
               "  awk -v p=\"$p\" 'BEGIN{RS=\"\";ORS=\"\\n\\n\"} $0 !~ (\"^Package: \" p \"\\n\") {print}' '" +
@@ -223,7 +212,7 @@ void TestUninstall::publisherFilterAndRefreshKeepingIt() {
     QCOMPARE(s.page->groups()->currentIndex(), 3);
     QCOMPARE(s.rows(), (QStringList{"zeta-game"}));
     // A new publisher: back to all publishers.
-    Write(s.status, Read(s.status) + Stanza("omega", "Newcomer", "1"));
+    test::WriteFile(s.status, test::ReadFile(s.status) + Stanza("omega", "Newcomer", "1"));
     QTest::keyClick(s.page->list(), Qt::Key_F5);
     s.waitLoaded();
     QCOMPARE(s.page->groups()->currentIndex(), 0);
@@ -237,7 +226,7 @@ void TestUninstall::hideAndRestoreWithShowHidden() {
     s.action("pmnu_Uninstall_Hide")->trigger();
     QCOMPARE(s.rows(), (QStringList{"alpha-tool", "gamma-viewer", "zeta-game"}));
     fs::path hidden = s.h.dataFolder() / "Config" / "hidden.ini";
-    QCOMPARE(QString::fromStdString(Read(hidden)), QString("beta-editor\r\n"));
+    QCOMPARE(QString::fromStdString(test::ReadFile(hidden)), QString("beta-editor\r\n"));
     // Show hidden: back in view, with the hidden icon; the switch is stored at once.
     s.action("ShowHidden")->trigger();
     QCOMPARE(s.setting("Uninstall_Show_Hidden"), std::optional<bool>(true));
@@ -327,7 +316,7 @@ void TestUninstall::removalShowsThePlanAndRemovesOnYes() {
     QVERIFY(dialog->closeButton()->isEnabled());
     QVERIFY(dialog->outputText().contains("alpha-tool was removed."));
     QVERIFY(dialog->outputText().contains("gamma-viewer was not removed."));
-    QCOMPARE(QString::fromStdString(Read(s.log)), QString("alpha-tool\n"));
+    QCOMPARE(QString::fromStdString(test::ReadFile(s.log)), QString("alpha-tool\n"));
     s.waitLoaded();
     QCOMPARE(s.rows(), (QStringList{"beta-editor", "gamma-viewer", "zeta-game"}));
     QVERIFY(!s.page->screen().AnyChecked());  // marks are lost by the reload
@@ -351,8 +340,8 @@ void TestUninstall::removalThatCannotStartOffersHiding() {
     QVERIFY(question.contains("held broken packages"));  // the tool's own message
     QVERIFY(s.page->removalDialog()->outputText().contains("could not start"));
     QCOMPARE(s.rows(), (QStringList{"alpha-tool", "beta-editor", "gamma-viewer"}));
-    QCOMPARE(QString::fromStdString(Read(s.h.dataFolder() / "Config" / "hidden.ini")), QString("zeta-game\r\n"));
-    QVERIFY(Read(s.status).find("zeta-game") != std::string::npos);  // never removed
+    QCOMPARE(QString::fromStdString(test::ReadFile(s.h.dataFolder() / "Config" / "hidden.ini")), QString("zeta-game\r\n"));
+    QVERIFY(test::ReadFile(s.status).find("zeta-game") != std::string::npos);  // never removed
 }
 
 void TestUninstall::controlsHaveNamesAndWorkByAccessibility() {
@@ -407,10 +396,10 @@ void TestUninstall::addRemoveProgramsStartsTheSoftwareCentre() {
         QVERIFY(!s.action("pmnu_Tools_AddRemoveSoft")->isEnabled());
     }
     fs::path marker = root / "started";
-    Write(root / "share/applications/zz-centre.desktop",
+    test::WriteFile(root / "share/applications/zz-centre.desktop",
           "[Desktop Entry]\nType=Application\nName=Software Centre\nCategories=System;PackageManager;\n"
           "Exec=/usr/bin/touch " + marker.string() + " %U\n");
-    Write(root / "share/applications/aa-other.desktop",
+    test::WriteFile(root / "share/applications/aa-other.desktop",
           "[Desktop Entry]\nType=Application\nName=Other\nCategories=System;\nExec=/bin/false\n");
     EnvOverride dataDirs("XDG_DATA_DIRS", (root / "share").string());
     Setup s;
