@@ -886,7 +886,7 @@ void TfrmMain::takeScreenshots() {
                       [this](std::string_view s, std::string_view k, std::string_view d) { return Text(s, k, d); },
                       services_.locale, this);
     info.show();
-    save(&info, "file-information");
+    save(&info, "24-file-information");
     info.hide();
     ShowPage(kScanTabStart);
     cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);

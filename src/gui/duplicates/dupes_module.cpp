@@ -349,16 +349,16 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
         settings_->AddFolder(folder);
         settings_->SetMode(SearchMode::UserSettings);
     }
-    save(&main_, "31-dupes-settings");
+    save(&main_, "41-dupes-settings");
     {
         TfrmDupSettings dialog(*this, 1, &main_);
         dialog.show();
         wait(100);
-        save(&dialog, "32-dupes-settings-dialog");
+        save(&dialog, "42-dupes-settings-dialog");
         TfrmDupAddNewGroup editor(*this, dialog.groups(), &dialog);
         editor.show();
         wait(100);
-        save(&editor, "33-dupes-group-editor");
+        save(&editor, "43-dupes-group-editor");
     }
     if (folder.isEmpty()) return;
     main_.ShowPage(kDupesTabSearch);
@@ -369,18 +369,18 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
         loop.exec();
     }
     wait(100);
-    save(&main_, "34-dupes-search");
+    save(&main_, "44-dupes-search");
     main_.ShowPage(kDupesTabResults);
     results_.AutoSelect();
     resultsPage_->model()->checksChanged();
     resultsPage_->updateButtons();
     resultsPage_->selectRow(1);
     wait(100);
-    save(&main_, "35-dupes-results");
+    save(&main_, "45-dupes-results");
     resultsPage_->prepareMenu();
     resultsPage_->contextMenu()->popup(resultsPage_->list()->viewport()->mapToGlobal(QPoint(80, 40)));
     wait(150);
-    save(resultsPage_->contextMenu(), "36-dupes-results-menu");
+    save(resultsPage_->contextMenu(), "46-dupes-results-menu");
     resultsPage_->contextMenu()->hide();
     main_.ShowPage(kDupesTabSettings);
 }

@@ -617,9 +617,9 @@ void UninstallPage::takeScreenshots(const std::function<void(QWidget*, const QSt
                                                                QItemSelectionModel::Rows);
         model_->setData(model_->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     }
-    save(window, "uninstall-list");
+    save(window, "51-uninstall-list");
     pmnu_Uninstall->popup(UninstallVirtualList->viewport()->mapToGlobal(QPoint(40, 60)));
-    save(pmnu_Uninstall, "uninstall-items-menu");
+    save(pmnu_Uninstall, "52-uninstall-items-menu");
     pmnu_Uninstall->hide();
     // The question of a removal, over a real simulation of the selected entry.
     auto selected = firstSelectedRow();
@@ -630,14 +630,14 @@ void UninstallPage::takeScreenshots(const std::function<void(QWidget*, const QSt
                            [this](std::uint64_t b) { return SizeText(b); }, window);
         if (plan.ok) dialog.showPlan(plan, false);
         dialog.show();
-        save(&dialog, "uninstall-removal-question");
+        save(&dialog, "53-uninstall-removal-question");
         uninstall::RemovalResult failed;
         failed.entry = plan.entry;
         failed.plan = plan;
         failed.status = RemovalStatus::Cancelled;
         dialog.starting(0, 1, plan);
         dialog.finish({failed});
-        save(&dialog, "uninstall-removal-result");
+        save(&dialog, "54-uninstall-removal-result");
         dialog.hide();
     }
     UninstallVirtualList->clearSelection();
