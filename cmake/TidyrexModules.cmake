@@ -25,8 +25,13 @@ function(tidyrex_core_module name)
 endfunction()
 
 # A test executable per module: tests/<dir>/**/*_test.cpp -> test_<name>.
+# LOCK names a resource its tests share with other programs' tests (they never run together).
 function(tidyrex_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -35,7 +40,7 @@ function(tidyrex_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} tidyrex_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "TIDYREX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIDYREX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "TIDYREX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIDYREX_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock})
 endfunction()
 
 # Compiles every engine and CLI source for another target (mingw-w64) without linking.

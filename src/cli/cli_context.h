@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/journal/journal.h"
 #include "platform/environment.h"
 #include "platform/locale.h"
 #include "platform/registry.h"
@@ -21,6 +22,7 @@ struct CliContext {
     std::unique_ptr<platform::Registry> registry;
     std::unique_ptr<platform::Locale> locale;
     std::filesystem::path dataFolder;  // "$XDG_DATA_HOME/Pelmora Tidyrex"
+    journal::JournalPlace journal;     // where destructive runs are journaled
 };
 
 // A leaf command: its parsed sub-app and the handler that runs it (returns the exit code).
@@ -38,5 +40,10 @@ void AddStartupCommands(CLI::App& app, CommandTable& table);
 void AddUninstallCommands(CLI::App& app, CommandTable& table);
 void AddDupesCommands(CLI::App& app, CommandTable& table);
 void AddScanCommands(CLI::App& app, CommandTable& table);
+void AddJournalCommands(CLI::App& app, CommandTable& table);
+
+// Sets up the journal of destructive runs and reports, once, every run that was cut
+// short (one line each on stderr).
+void PrepareJournal(CliContext& ctx);
 
 }  // namespace tidyrex::cli

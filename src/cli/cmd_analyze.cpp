@@ -50,8 +50,16 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
 
     if (args.totalOnly) {
         std::int64_t total = analyzer::FolderTotalSize(folderText, stopSource.get_token(), options);
-        if (interrupt.interrupted()) return fail("stopped");
-        if (args.json) std::cout << dumpJson(json{{"folder", folderText}, {"total", total}}) << "\n";
+        if (interrupt.interrupted()) {
+            fail("stopped");
+            return kExitStopped;
+        }
+        if (args.json) {
+            json out;
+            putPath(out, "folder", folderText);
+            out["total"] = total;
+            std::cout << dumpJson(out) << "\n";
+        }
         else std::cout << total << "\n";
         return 0;
     }
@@ -61,7 +69,10 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
     if (!a.ready) return fail("the volume of " + printable(a.folder) + " is not ready");
     if (a.status == platform::ListStatus::NoAccess) return fail("cannot read folder (no access): " + printable(a.folder));
     if (a.status != platform::ListStatus::Ok) return fail("cannot read folder: " + printable(a.folder));
-    if (a.stopped) return fail("stopped");
+    if (a.stopped) {
+        fail("stopped");
+        return kExitStopped;
+    }
     if (a.unreadableFolders > 0)
         std::cerr << "warning: " << a.unreadableFolders << " folder(s) below could not be read and count 0 b\n";
 
@@ -71,12 +82,23 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
     if (args.json) {
         json rows = json::array();
         for (const auto& r : a.rows) {
-            json row{{"name", r.name}, {"size", nullptr}, {"share", nullptr}};
+            // A folder may be named "[FILES]" too: the kind tells the rows apart.
+            json row;
+            putPath(row, "name", r.name);
+            row.update(json{{"size", nullptr},
+                     {"share", nullptr},
+                     {"kind", r.isFiles ? "files" : "folder"},
+                     {"is_files_row", r.isFiles}});
             if (r.size) row["size"] = *r.size;
             if (r.share) row["share"] = *r.share;
             rows.push_back(std::move(row));
         }
-        std::cout << dumpJson(json{{"folder", a.folder}, {"rows", rows}, {"total", a.total}}) << "\n";
+        json out;
+        putPath(out, "folder", a.folder);
+        out["rows"] = std::move(rows);
+        out["total"] = a.total;
+        out["unreadable_folders"] = a.unreadableFolders;
+        std::cout << dumpJson(out) << "\n";
         return 0;
     }
 
@@ -105,7 +127,8 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
 void AddAnalyzeCommands(CLI::App& app, CommandTable& table) {
     auto args = std::make_shared<AnalyzeArgs>();
     CLI::App* cmd = app.add_subcommand("analyze", "Sizes and shares of a folder's sub-folders, largest first");
-    cmd->add_flag("--json", args->json, "Print JSON: {folder, rows:[{name,size,share}], total}");
+    cmd->add_flag("--json", args->json,
+                  "Print JSON: {folder, rows:[{name,size,share,kind,is_files_row}], total, unreadable_folders}");
     cmd->add_flag("--total", args->totalOnly,
                   "Print only the bytes of every file below FOLDER, hidden ones included");
     cmd->add_flag("--cross-mounts", args->crossMounts,

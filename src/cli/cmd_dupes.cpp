@@ -58,13 +58,7 @@ std::string timeText(const platform::LocalDateTime& t) {
     return buf;
 }
 
-// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents when it exists, else home.
-fs::path documentsFolder(const platform::Environment& env) {
-    if (auto d = env.variable("XDG_DOCUMENTS_DIR"); d && !d->empty()) return *d;
-    std::error_code ec;
-    fs::path docs = env.homeFolder() / "Documents";
-    return fs::is_directory(docs, ec) ? docs : env.homeFolder();
-}
+fs::path documentsFolder(const platform::Environment& env) { return dup::DocumentsFolder(env); }
 
 std::optional<dup::DetectCriteria> parseCriteria(const std::string& list, std::string& error) {
     dup::DetectCriteria c;
@@ -97,11 +91,12 @@ std::optional<RemovalKind> parseMethod(const std::string& m) {
 
 // One member row as the JSON of a file.
 json fileJson(const dup::DupRow& row, bool withChecks) {
-    json f{{"path", row.record.FullName},
-           {"size", row.record.Size},
-           {"created", timeText(row.record.Created)},
-           {"modified", timeText(row.record.Modified)},
-           {"checksum", row.record.Checksum}};
+    json f;
+    putPath(f, "path", row.record.FullName);
+    f["size"] = row.record.Size;
+    f["created"] = timeText(row.record.Created);
+    f["modified"] = timeText(row.record.Modified);
+    f["checksum"] = row.record.Checksum;
     if (withChecks) f["checked"] = row.checked;
     return f;
 }
@@ -163,6 +158,13 @@ void printText(const dup::DupResults& results, std::uint64_t scanned, bool stopp
               << results.GroupStarts().size() << " groups" << (stopped ? " (stopped)" : "") << "\n";
 }
 
+// With no criterion every searched file would be a duplicate of every other, and the
+// removal would leave one file in all.
+int refuseNoCriterion() {
+    return fail("--delete needs at least one criterion (--by name,size,...); with none, every file would count as "
+                "a copy of every other; nothing was searched or removed");
+}
+
 int runDupes(const DupesArgs& args, CliContext& ctx) {
     Settings settings(*ctx.registry);
     const fs::path config = ConfigFolderOf(ctx.dataFolder);
@@ -185,6 +187,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         mode = loaded.mode.value_or(dup::ReadSearchMode(settings).value_or(dup::SearchMode::FileGroups));
         criteria = loaded.criteria.value_or(
             dup::BuildModeState(dup::ReadDupSettings(settings), mode).criteria);
+        if (args.remove && !criteria.any()) return refuseNoCriterion();
         results.Build(loaded.records, mode, criteria, reader.get());
         std::size_t gone = results.VanishedCheck([](std::size_t) { return true; });
         if (gone > 0) std::cerr << "warning: " << gone << " listed file(s) no longer exist; the list was regrouped\n";
@@ -219,6 +222,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
             state.criteria = *c;
         }
         criteria = state.criteria;
+        if (args.remove && !criteria.any()) return refuseNoCriterion();
 
         dup::DupSearchRequest request;
         request.mode = mode;
@@ -258,12 +262,15 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         results.Build(found.FoundDuplicates, mode, criteria, reader.get());
     }
 
+    bool savedInPart = false;  // some paths could not be written to the list
     if (!args.save.empty()) {
         auto saved = dup::SaveDupesList(args.save, mode, criteria, dup::FileRecords(results), *reader);
         for (const auto& p : saved.skipped)
             std::cerr << "warning: " << printable(p) << ": a list line cannot hold this path; not saved\n";
         if (!saved.ok) return fail("cannot save " + printable(args.save) + ": " + saved.error);
+        savedInPart = !saved.skipped.empty();
     }
+    auto exitCode = [&](int code) { return code == kExitOk && savedInPart ? kExitPartial : code; };
 
     if (args.autoSelect) results.AutoSelect();
     if (args.remove) {
@@ -281,14 +288,16 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
             // A preview: exactly the paths a run with --yes would hand to the removal.
             auto paths = dup::CollectForDelete(results, std::nullopt);
             if (args.json) {
-                std::cout << dumpJson(json{{"groups", groupsJson(results, true)}, {"remove", paths},
-                                           {"removed", json::array()}, {"preview", true}})
-                          << "\n";
+                json out{{"groups", groupsJson(results, true)}};
+                putPaths(out, "remove", paths);
+                out["removed"] = json::array();
+                out["preview"] = true;
+                std::cout << dumpJson(out) << "\n";
             } else {
                 for (const auto& p : paths) std::cout << "would remove: " << printable(p) << "\n";
                 std::cout << paths.size() << " file(s) would be removed; add --yes to remove them\n";
             }
-            return 0;
+            return exitCode(kExitOk);
         }
         dup::DeleteCallbacks cb;
         cb.confirm = [](std::size_t) { return true; };  // --yes
@@ -300,9 +309,12 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
         };
         std::vector<std::string> removed;
         std::vector<std::string> notRemoved;
-        cb.remove = [&](const std::vector<fs::path>& paths, RemovalKind kind) {
+        cb.journal = ctx.journal;
+        cb.remove = [&](const std::vector<fs::path>& paths, RemovalKind kind, const dup::JournalSlot& slot) {
             cleanup::RemovalRequest req;
-            for (const auto& p : paths) req.items.push_back({p, std::nullopt, dup::SearchRootOf(p, searchRoots)});
+            req.journalRun = slot.run;
+            for (const auto& p : paths)
+                req.items.push_back({p, std::nullopt, dup::SearchRootOf(p, searchRoots), slot.firstNumber + req.items.size()});
             req.method = kind;
             req.holdingFolder = options.RemoveFolder();
             req.dataHome = ctx.env->dataHome();
@@ -332,14 +344,24 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
             case dup::DeleteMessage::Nothing: message = "Nothing is checked."; break;
         }
         if (args.json) {
-            std::cout << dumpJson(json{{"groups", groupsJson(results, true)}, {"remove", outcome.requested},
-                                       {"removed", removed}, {"preview", false}, {"message", message}})
-                      << "\n";
+            json out{{"groups", groupsJson(results, true)}};
+            putPaths(out, "remove", outcome.requested);
+            putPaths(out, "removed", removed);
+            out["preview"] = false;
+            out["message"] = message;
+            std::cout << dumpJson(out) << "\n";
         } else {
             for (const auto& p : removed) std::cout << "removed: " << printable(p) << "\n";
             std::cout << message << "\n";
         }
-        return outcome.message == dup::DeleteMessage::Success ? 0 : 1;
+        switch (outcome.message) {
+            case dup::DeleteMessage::Success:
+            case dup::DeleteMessage::Nothing: return exitCode(kExitOk);  // no duplicates: nothing to remove
+            case dup::DeleteMessage::Success2: return kExitPartial;
+            case dup::DeleteMessage::Stopped: return kExitStopped;
+            case dup::DeleteMessage::Cancelled: break;
+        }
+        return kExitError;
     }
 
     if (args.json) {
@@ -347,7 +369,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
     } else {
         printText(results, scanned, stopped);
     }
-    return stopped ? 1 : 0;
+    return stopped ? kExitStopped : exitCode(kExitOk);
 }
 
 }  // namespace

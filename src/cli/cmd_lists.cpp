@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/settings/data_folder.h"
 #include "core/settings/rule_lists.h"
 
@@ -56,7 +57,7 @@ json EntryJson(ListKind kind, const ListEntry& e) {
         } else j[names[i]] = e.fields[i];
     }
     if (FormatOf(kind).hasFlag) j["active"] = e.active;
-    j["origin"] = e.origin;
+    putPath(j, "origin", e.origin);
     return j;
 }
 
@@ -73,9 +74,9 @@ void PrintTable(ListKind kind, const std::vector<ListEntry>& entries) {
         std::vector<std::string> names = FieldNames(kind);
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::string field = i < e.fields.size() ? e.fields[i] : "";
-            row.push_back(kind == ListKind::TempFolders && names[i] == "method" ? MethodText(field) : field);
+            row.push_back(kind == ListKind::TempFolders && names[i] == "method" ? MethodText(field) : printable(field));
         }
-        row.push_back(e.origin);
+        row.push_back(printable(e.origin));
         rows.push_back(std::move(row));
     }
     std::vector<std::size_t> widths(header.size(), 0);
@@ -95,16 +96,17 @@ void PrintTable(ListKind kind, const std::vector<ListEntry>& entries) {
 int ShowList(CliContext& ctx, const std::string& name, bool asJson) {
     auto it = std::find_if(ListNames().begin(), ListNames().end(), [&](auto& p) { return p.first == name; });
     if (it == ListNames().end()) {
-        std::cerr << "unknown list: " << name << '\n';
-        return 2;
+        std::cerr << "unknown list: " << printable(name) << '\n';
+        return kExitNotFound;
     }
     ListKind kind = it->second;
     RuleLists lists(ConfigFolderOf(ctx.dataFolder), *ctx.registry, *ctx.env);
     ListsReport report = kind == ListKind::CustomFolders ? lists.LoadListOfCustomFolders() : lists.LoadLists();
 
     for (auto& s : report.skipped)
-        std::cerr << "warning: " << s.file << " line " << s.line << " skipped (" << s.reason << "): " << s.text << '\n';
-    for (auto& e : report.errors) std::cerr << "warning: " << e.file << ": " << e.message << '\n';
+        std::cerr << "warning: " << printable(s.file) << " line " << s.line << " skipped (" << printable(s.reason)
+                  << "): " << printable(s.text) << '\n';
+    for (auto& e : report.errors) std::cerr << "warning: " << printable(e.file) << ": " << printable(e.message) << '\n';
 
     const auto& entries = lists.entries(kind);
     if (asJson) {
@@ -113,11 +115,18 @@ int ShowList(CliContext& ctx, const std::string& name, bool asJson) {
         out["entries"] = json::array();
         for (const ListEntry& e : entries) out["entries"].push_back(EntryJson(kind, e));
         out["skipped"] = json::array();
-        for (auto& s : report.skipped)
-            out["skipped"].push_back({{"file", s.file}, {"line", s.line}, {"text", s.text}, {"reason", s.reason}});
+        for (auto& s : report.skipped) {
+            json j{{"line", s.line}, {"text", s.text}, {"reason", s.reason}};
+            putPath(j, "file", s.file);
+            out["skipped"].push_back(std::move(j));
+        }
         out["errors"] = json::array();
-        for (auto& e : report.errors) out["errors"].push_back({{"file", e.file}, {"message", e.message}});
-        std::cout << out.dump(2) << '\n';
+        for (auto& e : report.errors) {
+            json j{{"message", e.message}};
+            putPath(j, "file", e.file);
+            out["errors"].push_back(std::move(j));
+        }
+        std::cout << dumpJson(out) << '\n';
     } else {
         PrintTable(kind, entries);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -45,10 +46,6 @@ struct ScanArgs {
     std::string method;
     bool yes = false;
 };
-
-// Exit codes of clean: everything removed, some items left, stopped by the user.
-constexpr int kPartial = 3;
-constexpr int kStopped = 130;
 
 std::string isoTime(double dateValue) {
     platform::LocalDateTime t = FromDateValue(dateValue);
@@ -96,10 +93,10 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
     ScanRequest& req = p.request;
     std::optional<std::string> listError = LoadScanRules(lists, req.rules, &report);
     for (const auto& s : report.skipped)
-        std::cerr << "warning: " << s.file << " line " << s.line << " skipped: " << s.reason << "\n";
+        std::cerr << "warning: " << printable(s.file) << " line " << s.line << " skipped: " << printable(s.reason) << "\n";
     // A list the scan uses that cannot be read stops it; other file problems only warn.
     if (listError) return fail(*listError + "; nothing was scanned or removed");
-    for (const auto& e : report.errors) std::cerr << "warning: " << e.file << ": " << e.message << "\n";
+    for (const auto& e : report.errors) std::cerr << "warning: " << printable(e.file) << ": " << printable(e.message) << "\n";
 
     req.settings = ScanSettings::FromOptions(options);
     if (args.masks || args.tempFolders || args.emptyFolders || args.custom) {
@@ -116,9 +113,9 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
             req.targets.push_back((ec ? fs::path(t) : abs).lexically_normal().string());
         }
     } else {
-        TargetList targets(*p.volumes, ctx.dataFolder);
+        TargetList targets(*p.volumes, ctx.dataFolder, ctx.env->homeFolder());
         targets.FillTargetList();
-        for (const auto& problem : targets.problems()) std::cerr << "warning: " << problem << "\n";
+        for (const auto& problem : targets.problems()) std::cerr << "warning: " << printable(problem) << "\n";
         targets.ApplyCheckedDrives(options);
         req.targets = targets.CheckedTargets();
         if (req.targets.empty()) return fail("no target is checked; name a folder");
@@ -157,8 +154,9 @@ int prepare(const ScanArgs& args, CliContext& ctx, Options& options, Prepared& p
     req.volumes = p.volumes.get();
     req.locale = ctx.locale.get();
     if (auto path = ctx.env->variable("PATH")) req.searchPath = *path;
+    req.homeFolder = ctx.env->homeFolder().string();
     p.log = std::make_unique<ActivityLog>(options, *ctx.locale);
-    if (!p.log->OpenLog()) std::cerr << "warning: the activity log could not be opened: " << p.log->Error() << "\n";
+    if (!p.log->OpenLog()) std::cerr << "warning: the activity log could not be opened: " << printable(p.log->Error()) << "\n";
     req.log = p.log.get();
     return 0;
 }
@@ -176,12 +174,13 @@ struct CliObserver : ScanObserver {
 json itemsJson(const MyTemps& temps) {
     json items = json::array();
     for (std::size_t i = 0; i < temps.ItemCount(); ++i) {
-        json it{{"name", temps.Name(i)},
-                {"folder", temps.Folder(i)},
-                {"description", temps.Description(i)},
-                {"size", temps.Size(i)},
-                {"created", isoTime(temps.Created(i))},
-                {"modified", nullptr}};
+        json it;
+        putPath(it, "name", temps.Name(i));
+        putPath(it, "folder", temps.Folder(i));
+        it["description"] = temps.Description(i);
+        it["size"] = temps.Size(i);
+        it["created"] = isoTime(temps.Created(i));
+        it["modified"] = nullptr;
         if (temps.Modified(i) != -1.0) it["modified"] = isoTime(temps.Modified(i));
         items.push_back(std::move(it));
     }
@@ -246,27 +245,49 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
     RootRecorder roots(temps, &observer);  // each find remembers its target for the removal
     ScanResult res = RunScan(p.request, temps, stopSource.get_token(), &roots);
     if (!p.log->CloseLog() || p.log->Incomplete())
-        std::cerr << "warning: the activity log is incomplete: " << p.log->Error() << "\n";
+        std::cerr << "warning: the activity log is incomplete: " << printable(p.log->Error()) << "\n";
     for (const auto& pat : res.invalidPatterns)
         std::cerr << "warning: pattern with an unclosed \"[\" (its \"[\" matches itself): " << printable(pat) << "\n";
+    // A scan that failed found an unknown part of what is there: nothing is listed or removed.
+    if (res.ending == ScanEnding::Failed)
+        return fail("the scan failed: " + (res.error.empty() ? std::string("unknown error") : res.error) +
+                    "; nothing was removed");
     const bool stopped = res.ending == ScanEnding::Stopped;
+    if (res.unreadableFolders > 0)
+        std::cerr << "warning: " << res.unreadableFolders
+                  << " folder(s) could not be read; what they hold was not scanned\n";
+    // A missing target: the no-disk message above; the others were scanned.
+    std::set<std::string> asked;
+    for (std::string t : p.request.targets) {
+        if (!t.empty() && t.back() != '/') t += '/';
+        asked.insert(std::move(t));
+    }
+    const int scanCode = res.missingTargets.empty()                  ? kExitOk
+                         : res.missingTargets.size() >= asked.size() ? kExitError
+                                                                     : kExitPartial;
+    auto withScanInfo = [&](json j) {
+        j["unreadable_folders"] = res.unreadableFolders;
+        putPaths(j, "missing_targets", res.missingTargets);
+        return j;
+    };
 
     if (!clean) {
         if (args.json) {
-            std::cout << dumpJson(json{{"items", itemsJson(temps)}, {"groups", groupsJson(res.stats)},
-                                       {"stats", statsJson(res.stats)}, {"stopped", stopped}})
+            std::cout << dumpJson(withScanInfo(json{{"items", itemsJson(temps)}, {"groups", groupsJson(res.stats)},
+                                                    {"stats", statsJson(res.stats)}, {"stopped", stopped}}))
                       << "\n";
         } else {
             printFound(temps, res, p.language, *ctx.locale);
         }
-        return stopped ? kStopped : 0;
+        return stopped ? kExitStopped : scanCode;
     }
 
     // clean: every found item is selected; the removal runs only with --yes.
     for (std::size_t i = 0; i < temps.ItemCount(); ++i) temps.SetSelectedAt(i, true);
-    json out{{"items", itemsJson(temps)}, {"groups", groupsJson(res.stats)}, {"stats", statsJson(res.stats)},
-             {"stopped", stopped}, {"method", p.method ? json(methodName(*p.method)) : json(nullptr)},
-             {"removed", false}};
+    json out = withScanInfo(json{{"items", itemsJson(temps)}, {"groups", groupsJson(res.stats)},
+                                 {"stats", statsJson(res.stats)}, {"stopped", stopped},
+                                 {"method", p.method ? json(methodName(*p.method)) : json(nullptr)},
+                                 {"removed", false}});
     if (stopped || !args.yes || temps.empty()) {
         if (args.json) {
             std::cout << dumpJson(out) << "\n";
@@ -276,7 +297,7 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
                 std::cout << "\nWould remove " << temps.ItemCount() << " item(s) with the method "
                           << (p.method ? methodName(*p.method) : "(none chosen)") << "; add --yes to remove them.\n";
         }
-        return stopped ? kStopped : 0;
+        return stopped ? kExitStopped : scanCode;
     }
     if (!p.method) return fail("no removal method is chosen in the settings; pass --method");
 
@@ -289,26 +310,30 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
     del.protectedPaths = {ctx.env->homeFolder(), ctx.dataFolder};
     del.standardScan = !args.quick;
     del.emptyFolderDescription = p.request.texts.emptyFolder;
+    del.journal = ctx.journal;
     DeleteCallbacks cb;
     cb.confirm = [](std::size_t) { return true; };  // --yes answered the question
     std::optional<RemovalOutcome> outcome;
     cb.message = [&](RemovalOutcome o, const RemovalReport&) { outcome = o; };
     DeleteResult r = DeleteSelected(temps, args.quick ? nullptr : &base, del, cb, stopSource.get_token());
-    if (!r.baseError.empty()) std::cerr << "warning: the quick-scan base was not saved: " << r.baseError << "\n";
+    if (!r.baseError.empty()) std::cerr << "warning: the quick-scan base was not saved: " << printable(r.baseError) << "\n";
     for (const auto& record : base.notSaved())
-        std::cerr << "warning: a record holding a line break was left out of the quick-scan base: " << record << "\n";
+        std::cerr << "warning: a record holding a line break was left out of the quick-scan base: " << printable(record) << "\n";
 
     const std::string message = outcome ? text(p.language, OutcomeText(*outcome)) : std::string();
     if (args.json) {
         json paths = json::array();
         for (const auto& pr : r.report.paths) {
-            json j{{"path", pr.path.string()}, {"result", PathResultName(pr.result)}};
+            json j;
+            putPath(j, "path", pr.path.string());
+            j["result"] = PathResultName(pr.result);
             if (!pr.reason.empty()) j["reason"] = pr.reason;
-            if (!pr.movedTo.empty()) j["moved_to"] = pr.movedTo.string();
+            if (!pr.movedTo.empty()) putPath(j, "moved_to", pr.movedTo.string());
             if (!pr.note.empty()) j["note"] = pr.note;
             paths.push_back(std::move(j));
         }
         out["removed"] = true;
+        out["journal"] = r.report.journal.file.string();
         out["removal"] = json{{"outcome", outcome ? std::string(OutcomeText(*outcome).key) : ""},
                               {"message", message},
                               {"stopped", r.report.stopped},
@@ -324,9 +349,11 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
                       << (pr.reason.empty() ? "" : ": " + printable(pr.reason)) << "\n";
         }
         std::cout << message << "\n";
+        if (!r.report.journal.file.empty()) std::cerr << "journal: " << printable(r.report.journal.file.string()) << "\n";
     }
-    if (outcome == RemovalOutcome::Stopped) return kStopped;
-    return outcome == RemovalOutcome::Success ? 0 : kPartial;
+    if (!r.report.journalError.empty()) std::cerr << "warning: " << printable(r.report.journalError) << "\n";
+    if (outcome == RemovalOutcome::Stopped) return kExitStopped;
+    return outcome == RemovalOutcome::Success ? scanCode : kExitPartial;
 }
 
 void addSelection(CLI::App* cmd, ScanArgs& a) {

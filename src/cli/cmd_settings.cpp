@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/settings/options.h"
 #include "core/settings/settings.h"
 
@@ -61,7 +62,7 @@ nlohmann::json Typed(OptionKind kind, const std::optional<std::string>& text) {
 
 const OptionInfo* Lookup(const std::string& name) {
     const OptionInfo* info = FindOption(name);
-    if (!info) std::cerr << "error: unknown setting \"" << name << "\" (tidyrex-cli settings list shows them all)\n";
+    if (!info) std::cerr << "error: unknown setting \"" << printable(name) << "\" (tidyrex-cli settings list shows them all)\n";
     return info;
 }
 
@@ -74,13 +75,18 @@ int RunList(CliContext& ctx, bool json) {
             row["name"] = info.name;
             row["kind"] = KindName(info.kind);
             row["key"] = info.inProductKey ? kProductKey : kOptionsKey;
-            row["value"] = Typed(info.kind, options.rawText(info.name));
-            row["default"] = Typed(info.kind, options.defaultText(info.name));
+            // A text that is not UTF-8 (a path, say) also gets its exact bytes.
+            auto put = [&](const std::string& key, const std::optional<std::string>& text) {
+                row[key] = Typed(info.kind, text);
+                if (row[key].is_string()) putPath(row, key, row[key].get<std::string>());
+            };
+            put("value", options.rawText(info.name));
+            put("default", options.defaultText(info.name));
             if (!info.note.empty()) row["note"] = info.note;
             rows.push_back(std::move(row));
         }
         // Stored texts need not be UTF-8; replace what is not rather than fail.
-        std::cout << rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        std::cout << dumpJson(rows) << '\n';
         return 0;
     }
     std::printf("%-26s %-8s %-20s %s\n", "NAME", "KIND", "VALUE", "DEFAULT");
@@ -91,8 +97,8 @@ int RunList(CliContext& ctx, bool json) {
         else value = "(not set)";
         std::string def = options.defaultText(info.name).value_or("(none)");
         if (def.empty()) def = "\"\"";
-        std::printf("%-26s %-8s %-20s %s\n", std::string(info.name).c_str(), KindName(info.kind), value.c_str(),
-                    def.c_str());
+        std::printf("%-26s %-8s %-20s %s\n", std::string(info.name).c_str(), KindName(info.kind),
+                    printable(value).c_str(), printable(def).c_str());
     }
     return 0;
 }
@@ -122,7 +128,7 @@ int RunSet(CliContext& ctx, const std::string& name, const std::string& text) {
     const OptionInfo* info = Lookup(name);
     if (!info) return 2;
     if (!OptionTextValid(info->kind, text)) {
-        std::cerr << "error: invalid value \"" << text << "\" for " << info->name << " (" << KindName(info->kind)
+        std::cerr << "error: invalid value \"" << printable(text) << "\" for " << info->name << " (" << KindName(info->kind)
                   << "): expected " << ExpectedText(info->kind) << '\n';
         return 2;
     }

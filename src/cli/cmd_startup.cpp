@@ -37,6 +37,7 @@ std::unique_ptr<StartupSetup> setUp(CliContext& ctx) {
     Options options(*ctx.registry, ctx.dataFolder);
     s->language = OpenCurrentLanguage(ctx.env->programFolder() / "Language", options);
     s->config = startup::LinuxStartupConfig(*ctx.env, *ctx.registry, ctx.dataFolder);
+    s->config.journal = ctx.journal;
     const Localisation* lang = &s->language;
     s->config.text = [lang](std::string_view section, std::string_view key, std::string_view fallback) {
         return lang->Text(section, key, fallback);
@@ -59,9 +60,10 @@ std::optional<StartupEntry> findRow(const StartupConfig& config, const std::stri
     }
     if (found.size() == 1) return found.front();
     if (found.empty()) {
-        std::cerr << "no startup entry named \"" << name << "\"" << (location.empty() ? "" : " at " + location) << "\n";
+        std::cerr << "no startup entry named \"" << printable(name) << "\""
+                  << (location.empty() ? "" : " at " + printable(location)) << "\n";
     } else {
-        std::cerr << "several startup entries are named \"" << name << "\"; choose one with --location:\n";
+        std::cerr << "several startup entries are named \"" << printable(name) << "\"; choose one with --location:\n";
         for (const auto& r : found) std::cerr << "  " << printable(r.Location) << "\n";
     }
     return std::nullopt;
@@ -70,20 +72,20 @@ std::optional<StartupEntry> findRow(const StartupConfig& config, const std::stri
 int report(const OpResult& result) {
     switch (result.outcome) {
         case OpOutcome::Done:
-            if (!result.message.empty()) std::cout << result.message << "\n";
+            if (!result.message.empty()) std::cout << printable(result.message) << "\n";
             return 0;
         case OpOutcome::NotApplicable:
             std::cerr << "this action does not apply to the entry\n";
             return 1;
         case OpOutcome::Refused:
-            std::cerr << result.message << "\n";
+            std::cerr << printable(result.message) << "\n";
             return 1;
     }
     return 1;
 }
 
 bool askYes(const std::string& title, const std::string& question) {
-    std::cerr << title << ": " << question << " [y/N] " << std::flush;
+    std::cerr << printable(title) << ": " << printable(question) << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer == "y" || answer == "Y" || answer == "yes";
@@ -105,13 +107,16 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
                          for (const auto& n : notes) std::cerr << printable(n) << "\n";
                          if (*json) {
                              nlohmann::ordered_json out = nlohmann::ordered_json::array();
-                             for (const auto& r : rows)
-                                 out.push_back({{"name", r.Name},
-                                                {"status", r.Status == EntryStatus::Active ? "Active" : "Disabled"},
-                                                {"type", r.Type == EntryType::Registry ? "Registry" : "Link"},
-                                                {"file", r.File},
-                                                {"location", r.Location}});
-                             std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+                             for (const auto& r : rows) {
+                                 nlohmann::ordered_json row;
+                                 putPath(row, "name", r.Name);
+                                 row["status"] = r.Status == EntryStatus::Active ? "Active" : "Disabled";
+                                 row["type"] = r.Type == EntryType::Registry ? "Registry" : "Link";
+                                 putPath(row, "file", r.File);
+                                 putPath(row, "location", r.Location);
+                                 out.push_back(std::move(row));
+                             }
+                             std::cout << dumpJson(out) << "\n";
                              return 0;
                          }
                          for (const auto& r : rows)

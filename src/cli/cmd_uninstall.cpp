@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/localisation/localisation.h"
 #include "core/settings/options.h"
 #include "core/uninstall/inventory.h"
@@ -58,7 +59,7 @@ long rowOfKey(UninstallInventory& inv, const std::string& key) {
     inv.BuildView(0, "", true, true, "");
     for (size_t i = 0; i < inv.ViewRows.size(); ++i)
         if (lowerAZ(inv.ViewRows[i].KeyName) == lowerAZ(key)) return static_cast<long>(i);
-    std::cerr << "no installed entry with the key \"" << key << "\"\n";
+    std::cerr << "no installed entry with the key \"" << printable(key) << "\"\n";
     return -1;
 }
 
@@ -128,7 +129,8 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                              return 0;
                          }
                          for (const auto& r : inv.ViewRows)
-                             std::cout << r.DisplayName << "\t" << r.DisplayVersion << "\t" << r.Publisher << "\n";
+                             std::cout << printable(r.DisplayName) << "\t" << printable(r.DisplayVersion) << "\t"
+                                       << printable(r.Publisher) << "\n";
                          std::cout << s->language.Text("Uninstall", "TotalSoft", "Total programs") << ": "
                                    << inv.ViewRows.size() << "\n";
                          return 0;
@@ -195,10 +197,11 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                              std::cout << "running: " << uninstall::QuoteCommand(plan.command) << std::endl;
                          };
                          steps.output = [](std::string_view chunk) { std::cout << chunk << std::flush; };
+                         steps.journal = ctx.journal;
                          auto results = uninstall::RemoveEntries(entries, remover, steps);
                          int rc = 0;
                          for (const auto& res : results) {
-                             const std::string& name = res.entry.DisplayName;
+                             const std::string name = printable(res.entry.DisplayName);
                              switch (res.status) {
                                  case uninstall::RemovalStatus::Removed: std::cout << "removed: " << name << "\n"; break;
                                  case uninstall::RemovalStatus::Declined:

@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
 #include "cli/cli_context.h"
+#include "cli/cli_output.h"
 #include "core/settings/data_folder.h"
 #include "core/settings/options.h"
 #include "platform/system.h"
@@ -25,6 +27,7 @@ void prepare(cli::CliContext& ctx) {
     Options options(*ctx.registry, ctx.dataFolder);
     DataFolderResult check = DataFolderCheck(ctx.dataFolder, ProgramConfigFolderOf(*ctx.env), options);
     if (check.copyFailed) std::cerr << kCopyCancelledMessage << '\n';
+    cli::PrepareJournal(ctx);
 }
 
 }  // namespace
@@ -32,6 +35,7 @@ void prepare(cli::CliContext& ctx) {
 int main(int argc, char** argv) {
     CLI::App app{"Pelmora Tidyrex: disk cleanup, duplicates, startup, uninstall and disk analysis from the command line"};
     app.require_subcommand(1);
+    app.footer(cli::kExitCodesHelp);
     cli::CommandTable table;
     cli::AddSettingsCommands(app, table);
     cli::AddListsCommands(app, table);
@@ -40,16 +44,25 @@ int main(int argc, char** argv) {
     cli::AddUninstallCommands(app, table);
     cli::AddDupesCommands(app, table);
     cli::AddScanCommands(app, table);
+    cli::AddJournalCommands(app, table);
 
     CLI11_PARSE(app, argc, argv);
 
     for (auto& command : table) {
         if (!command.app->parsed()) continue;
-        cli::CliContext ctx;
-        prepare(ctx);
-        int rc = command.run(ctx);
-        ctx.registry->flush();
-        return rc;
+        // No input may end the program with an uncaught exception: what escapes a
+        // command is reported as its error.
+        try {
+            cli::CliContext ctx;
+            prepare(ctx);
+            int rc = command.run(ctx);
+            ctx.registry->flush();
+            return rc;
+        } catch (const std::exception& e) {
+            return cli::fail(std::string("the command failed: ") + e.what());
+        } catch (...) {
+            return cli::fail("an unknown failure ended the command");
+        }
     }
     std::cerr << app.help();
     return 2;

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -34,6 +33,7 @@
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/uninstall/uninstall_page.h"
+#include "gui/startup/startup_page.h"
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
@@ -41,10 +41,11 @@
 #include "gui/duplicates/dupes_results_page.h"
 #include "gui/duplicates/dupes_search_page.h"
 #include "gui/duplicates/dupes_settings_page.h"
-#include "gui/intro_page.h"
 #include "gui/module_page.h"
 #include "gui/note_balloon.h"
+#include "gui/options/tfrm_options.h"
 #include "gui/qt_text.h"
+#include "gui/sidebar_entry.h"
 #include "gui/splash_form.h"
 
 namespace tidyrex::gui {
@@ -115,10 +116,6 @@ int ModuleOfPage(int page) {
     }
 }
 
-const char* kPageNames[kPageCount] = {"ScanTab_Start",     "ScanTab_Results", "UninstallTab",
-                                      "StartupTab",        "AnalyzerTab",     "DupesTab_Settings",
-                                      "DupesTab_Search",   "DupesTab_Results", "AboutBox"};
-
 // A label that acts as a web link: blue bold, underlined under the mouse, hand cursor.
 class LinkLabel : public QLabel {
 public:
@@ -164,6 +161,25 @@ TfrmMain::~TfrmMain() {
 }
 
 fs::path TfrmMain::dataFolder() const { return DataFolderOf(*services_.env); }
+
+journal::JournalPlace TfrmMain::journalPlace() const {
+    journal::JournalPlace place;
+    place.folder = journal::JournalFolderOf(dataFolder());
+    place.program = "tidyrex";
+    return place;
+}
+
+// Every removal run that a crash or a kill cut short is told once, with its journal.
+void TfrmMain::reportInterruptedRuns() {
+    for (const auto& run : journal::UnreportedInterruptions(journalPlace().folder)) {
+        QString text = Text("Main", "mess_RunInterrupted",
+                            "A removal did not finish: the program ended while it ran. Its journal says what was "
+                            "done and what was not:%s");
+        text.replace(QStringLiteral("%s"), "\n\n" + Q(journal::InterruptionNotice(run)));
+        services_.prompter->message(this, Text("Main", "Attention", "Attention"), text, BoxIcon::Warning);
+        journal::MarkReported(run.run.file, std::chrono::system_clock::now());
+    }
+}
 
 fs::path TfrmMain::programFolder() const { return services_.env->programFolder(); }
 fs::path TfrmMain::languageFolder() const { return LanguageFolderOf(programFolder()); }
@@ -276,29 +292,27 @@ QWidget* TfrmMain::buildSidebar() {
     auto* mv = new QVBoxLayout(Menu);
     mv->setContentsMargins(0, 0, 0, 0);
     mv->setSpacing(2);
-    menuGroup_ = new QButtonGroup(this);
-    menuGroup_->setExclusive(true);
+    MakeSidebarList(Menu);
     for (int i = 0; i < 5; ++i) {
         auto* b = new QToolButton(Menu);
         b->setObjectName(QStringLiteral("MenuItem%1").arg(i));
-        b->setCheckable(true);
+        MakeSidebarEntry(b);
         b->setAutoRaise(true);
         b->setFixedHeight(48);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIcon(ProgramIcon(kModules[i].icon));
         b->setIconSize(QSize(32, 32));
-        // The same border in every state, so the checked button's text does not shift.
+        // The same border in every state, so the current entry's text does not shift.
         b->setStyleSheet("QToolButton { text-align: left; padding-left: 6px; border: 1px solid transparent;"
                          " border-radius: 3px; }"
                          "QToolButton:hover { background: #eef3fa; border-color: #c8d8ec; }"
-                         "QToolButton:checked { background: #dbe8f6; border-color: #9ab8dc; }");
-        menuGroup_->addButton(b, i);
+                         "QToolButton[current=\"true\"] { background: #dbe8f6; border-color: #9ab8dc; }");
         menuButtons_[i] = b;
         mv->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, i] { ModuleClick(i); });
     }
-    menuButtons_[0]->setChecked(true);
+    SetSidebarEntryCurrent(menuButtons_[0], true);
     v->addWidget(Menu);
     v->addStretch(1);
 
@@ -315,7 +329,6 @@ QWidget* TfrmMain::buildSidebar() {
     btnHelp->setObjectName("btnHelp");
     btnOptions = pmnu_Menu->addAction(ProgramIcon(IconId::Options), QString());
     btnOptions->setObjectName("btnOptions");
-    btnOptions->setEnabled(false);  // the Options dialog comes with its own screen
     btnAbout = pmnu_Menu->addAction(ProgramIcon(IconId::About), QString());
     btnAbout->setObjectName("btnAbout");
     pmnu_Menu->addSeparator();
@@ -327,6 +340,9 @@ QWidget* TfrmMain::buildSidebar() {
     btnForum->setObjectName("btnForum");
     connect(btnHelp, &QAction::triggered, this, &TfrmMain::OpenHelp);
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
+    connect(btnOptions, &QAction::triggered, this, [this] {
+        if (ScanIdle && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+    });
     connect(btnTechSupport, &QAction::triggered, this, [this] { OpenLink(kLinkSupport); });
     connect(btnFAQ, &QAction::triggered, this, [this] { OpenLink(kLinkFAQ); });
     connect(btnForum, &QAction::triggered, this, [this] { OpenLink(kLinkForum); });
@@ -337,24 +353,14 @@ QWidget* TfrmMain::buildSidebar() {
 }
 
 void TfrmMain::buildPages() {
-    // Each module's pages; a module not built yet shows its intro page.
-    auto intro = [this](int page) -> ModulePage* {
-        const HeaderText* h = HeaderOf(page);
-        if (!h) {
-            auto* empty = new ModulePage;
-            empty->setObjectName(kPageNames[page]);
-            return empty;
-        }
-        return new IntroPage(*this, kPageNames[page], h->icon, {h->title.section, h->title.key, h->title.fallback},
-                             {h->descr.section, h->descr.key, h->descr.fallback});
-    };
     cleanup_ = new CleanupModule(*this);
     pages_[kScanTabStart] = cleanup_->startPage();
     pages_[kScanTabResults] = cleanup_->resultsPage();
     pnlStats = cleanup_->statsPanel();
     uninstall_ = new UninstallPage(*this);
     pages_[kUninstallTab] = uninstall_;
-    pages_[kStartupTab] = intro(kStartupTab);
+    startup_ = new StartupPage(*this);
+    pages_[kStartupTab] = startup_;
     analyzer_ = new AnalyzerModule(*this);
     pages_[kAnalyzerTab] = analyzer_->page();
     dupes_ = new DupesModule(*this);
@@ -560,13 +566,7 @@ void TfrmMain::ShowPage(int index) {
     PageControl->setCurrentIndex(index);
     setHeaderFor(index);
     int module = ModuleOfPage(index);
-    if (module < 0) {
-        menuGroup_->setExclusive(false);
-        for (auto* b : menuButtons_) b->setChecked(false);
-        menuGroup_->setExclusive(true);
-    } else {
-        menuButtons_[module]->setChecked(true);
-    }
+    for (int i = 0; i < 5; ++i) SetSidebarEntryCurrent(menuButtons_[i], i == module);
     if (shown_) pages_[index]->pageShown();
 }
 
@@ -678,14 +678,12 @@ void TfrmMain::FormShow() {
     SoundOn = options_->Sound();
     restoreGeometry();
     pages_[currentPage()]->pageShown();
-    ShellPlaces places;
-    places.programPath = services_.env->executablePath();
-    places.launcherFile = CleanupLauncherPath(services_.env->dataHome());
-    places.launcherIcon = programFolder() / "icons" / "pelmora-tidyrex.svg";
-    ShellIntegration shell(*services_.registry, *options_, places);
+    ShellIntegration shell(*services_.registry, *options_, ProgramShellPlaces(*services_.env));
     shell.AskRecycleBinVerb(language_, [this](const std::string& title, const std::string& text) {
         return services_.prompter->question(this, Q(title), Q(text));
     });
+    // An unattended start leaves the notice for the next start with a window to read it.
+    if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
     switch (services_.startSwitch) {
         case StartSwitch::AutoScan:
             AutoScanMode = true;
@@ -896,6 +894,11 @@ void TfrmMain::takeScreenshots() {
     dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
     ShowPage(kUninstallTab);
     uninstall_->takeScreenshots(save);
+    ShowPage(kStartupTab);
+    startup_->takeScreenshots(save);
+    // The Options dialog and its list-entry dialogs.
+    ShowPage(kScanTabStart);
+    OptionsDialogOf(*this)->takeScreenshots(save);
     ShowPage(kScanTabStart);
     emit screenshotsDone();
     close();

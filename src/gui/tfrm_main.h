@@ -19,6 +19,7 @@
 
 #include "core/frame/command_line.h"
 #include "core/frame/update_check.h"
+#include "core/journal/journal.h"
 #include "core/localisation/localisation.h"
 #include "core/settings/options.h"
 #include "gui/job_runner.h"
@@ -29,7 +30,6 @@
 #include "platform/registry.h"
 #include "platform/volumes.h"
 
-class QButtonGroup;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -53,6 +53,7 @@ class CleanupModule;
 class AnalyzerModule;
 class DupesModule;
 class UninstallPage;
+class StartupPage;
 
 // What the window needs from outside; tests give their own.
 struct AppServices {
@@ -124,6 +125,8 @@ public:
     Prompter& prompter() const { return *services_.prompter; }
     // The data folder ("Pelmora Tidyrex" below $XDG_DATA_HOME).
     std::filesystem::path dataFolder() const;
+    // Where the window's removal runs are journaled (the data folder's Journal).
+    journal::JournalPlace journalPlace() const;
     ModulePage* page(int index) const { return pages_[index]; }
     QFrame* busyPanel() const { return pnlSplash; }
     QProgressBar* busyProgress() const { return pbLoading; }
@@ -132,6 +135,7 @@ public:
     AnalyzerModule* analyzer() const { return analyzer_; }
     DupesModule* dupes() const { return dupes_; }
     UninstallPage* uninstallPage() const { return uninstall_; }
+    StartupPage* startupPage() const { return startup_; }
     // Runs an engine function as the one long operation: frame disabled, busy panel
     // with Stop, closing waits for it.
     bool RunJob(const QString& title, JobRunner::Job job);
@@ -173,6 +177,7 @@ private:
     void centreFloatingPanels();
     void restoreGeometry();
     void startUpdateCheck();
+    void reportInterruptedRuns();
     void takeScreenshots();
     std::filesystem::path programFolder() const;
     std::filesystem::path languageFolder() const;
@@ -201,7 +206,6 @@ private:
     // Sidebar
     QFrame* Panel4 = nullptr;
     QWidget* Menu = nullptr;
-    QButtonGroup* menuGroup_ = nullptr;
     QToolButton* menuButtons_[5] = {};
     QToolButton* btnMenu = nullptr;
     QMenu* pmnu_Menu = nullptr;
@@ -219,6 +223,7 @@ private:
     AnalyzerModule* analyzer_ = nullptr;
     DupesModule* dupes_ = nullptr;
     UninstallPage* uninstall_ = nullptr;
+    StartupPage* startup_ = nullptr;
     // About page
     QLabel* lblName = nullptr;
     QLabel* HomePage = nullptr;

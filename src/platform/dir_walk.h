@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace tidyrex::platform {
 
@@ -63,6 +64,15 @@ struct SizeWalkResult {
 // (except one record per file with several hard links when hardLinksOnce is set).
 SizeWalkResult SumFolderSizes(const std::filesystem::path& folder, const SizeWalkOptions& options,
                               std::stop_token stop = {});
+
+// SumFolderSizes of each of folders in one walk: the folders share the threads, so
+// every core stays busy from the first folder to the last. Each result is as
+// SumFolderSizes would give it alone (a hard-linked file counts once per folder).
+// started, when set, is called with a folder's index as the walk takes it up, in the
+// order of folders, on one of the walk's threads, one call at a time.
+std::vector<SizeWalkResult> SumFolderSizesEach(const std::vector<std::filesystem::path>& folders,
+                                               const SizeWalkOptions& options, std::stop_token stop = {},
+                                               const std::function<void(std::size_t)>& started = {});
 
 // The device number of path itself (a final link is not followed), or nullopt.
 std::optional<std::uint64_t> DeviceOf(const std::filesystem::path& path);

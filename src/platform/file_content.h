@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace tidyrex::platform {
 
@@ -30,6 +32,21 @@ struct HashResult {
 
 enum class CompareResult { Equal, Different, Failed };
 
+// One file of a batch read (see ContentReader::hashBatch).
+struct HashJob {
+    std::string path;
+    std::uint64_t size = 0;  // the size the listing gave
+    // 0: digest the whole file (as hashFile with strong = true). Else (a file of more
+    // than head bytes): hash its first head bytes, then digest the whole file only when
+    // asked to (as hashHeadThenFile).
+    std::size_t head = 0;
+    // Results.
+    ReadStatus status = ReadStatus::Failed;
+    ContentDigest digest;
+    std::uint64_t headHash = 0;
+    bool whole = false;  // digest holds the whole file
+};
+
 // One reader per thread: it owns its read buffers.
 class ContentReader {
 public:
@@ -46,6 +63,23 @@ public:
     // a cheap first pass that sets apart files of equal size whose starts differ.
     // Failed when it cannot be opened or read, Changed when it is shorter than count.
     virtual ReadStatus hashHead(const std::filesystem::path& path, std::size_t count, std::uint64_t* hash) = 0;
+
+    // hashHead and hashFile on one open, for a file of expectedSize (more than count)
+    // that may not need to be read to its end: hashes the first count bytes into
+    // *headHash and asks wantRest with that hash; when it says yes, reads on to the end
+    // and digests the whole file as hashFile does (*whole = true), else stops there
+    // (status Ok, *whole = false). Statuses as hashHead, then as hashFile.
+    virtual HashResult hashHeadThenFile(const std::filesystem::path& path, std::uint64_t expectedSize,
+                                        std::size_t count, std::uint64_t* headHash,
+                                        const std::function<bool(std::uint64_t)>& wantRest, bool* whole,
+                                        std::stop_token stop) = 0;
+
+    // hashFile or hashHeadThenFile on each job, with the system calls of many files
+    // batched where the system allows it: one call opens, reads and closes a whole
+    // batch of small files. wantRest(index, headHash) is asked for each job with a head,
+    // in the order of jobs, once the heads are read.
+    virtual void hashBatch(std::vector<HashJob>& jobs,
+                           const std::function<bool(std::size_t, std::uint64_t)>& wantRest, std::stop_token stop) = 0;
 
     // The last count bytes of a regular file at least count long, else nullopt.
     virtual std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) = 0;

@@ -14,6 +14,11 @@
 
 namespace tidyrex::platform {
 
+// Why the last read of a FolderReader failed: Gone when the folder is no longer there
+// (removed, or replaced by something that is no folder), Unreadable when it is there but
+// could not be opened or listed (no permission, an input/output error).
+enum class ReadFailure { None, Gone, Unreadable };
+
 class FolderReader {
 public:
     FolderReader() = default;
@@ -26,6 +31,8 @@ public:
     bool read(const std::string& path, bool followLink = false);
     // Reads the folder that is entry index of parent (which must still be open).
     bool readChild(const FolderReader& parent, size_t index);
+    // Why the last read or readChild returned false; None after one that succeeded.
+    ReadFailure lastFailure() const { return failure_; }
     // Releases the folder handle; the names stay readable.
     void close();
 
@@ -61,7 +68,10 @@ private:
     };
     bool load(int fd);
 
+    bool failed(int error);
+
     int fd_ = -1;
+    ReadFailure failure_ = ReadFailure::None;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::uint64_t mountId_ = 0;

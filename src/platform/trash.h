@@ -4,6 +4,7 @@
 // where it is; this seam never deletes instead.
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ TrashResult MoveToTrash(const PlacedEntry& item, const std::filesystem::path& da
 std::string TrashPercentEncode(std::string_view bytes);
 // The reverse; nullopt-free: a malformed escape stays as it is.
 std::string TrashPercentDecode(std::string_view text);
+// The contents of a .trashinfo file.
+struct TrashInfo {
+    std::string path;          // Path= decoded: absolute, or relative to the volume's top folder
+    std::string deletionDate;  // DeletionDate= as written ("YYYY-MM-DDThh:mm:ss", local time); "" when missing
+};
+// The text of a .trashinfo file for the item's path (as bytes) and deletion date.
+std::string TrashInfoText(std::string_view path, std::string_view deletionDate);
+// Reads a .trashinfo file: the first Path and DeletionDate keys of its [Trash Info] group
+// (other groups, comments and malformed lines are passed over). nullopt when there is no
+// such group or Path is missing, empty or decodes to bytes holding a NUL.
+std::optional<TrashInfo> ParseTrashInfo(std::string_view bytes);
 // The folder that holds the trash for items of a volume whose mount point is topdir,
 // creating it as the rules allow; empty when none can be used. uid is the user's id.
 std::filesystem::path VolumeTrashFolder(const std::filesystem::path& topdir, std::uint32_t uid,

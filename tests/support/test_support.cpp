@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,5 +106,24 @@ CliResult RunCli(const std::vector<std::string>& args, const fs::path& home,
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+int RunUnprivileged(const fs::path& tree, const std::function<int()>& body) {
+    if (!RunningAsRoot()) return body();
+    constexpr uid_t kNobody = 65534;
+    std::error_code ec;
+    ::lchown(tree.c_str(), kNobody, kNobody);
+    for (auto it = fs::recursive_directory_iterator(tree, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        ::lchown(it->path().c_str(), kNobody, kNobody);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace tidyrex::test

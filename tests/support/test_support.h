@@ -3,6 +3,7 @@
 // restored at the end, and running tidyrex-cli as a user would.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,5 +53,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::filesystem::pa
 
 // True when running as root (permission-denial tests skip themselves then).
 bool RunningAsRoot();
+
+// Runs body and returns what it returns (0..255). Run as root, body runs in a child
+// process as the user "nobody" (root reads every folder, so a permission denial needs
+// an ordinary user), after tree and everything below it is given to that user.
+int RunUnprivileged(const std::filesystem::path& tree, const std::function<int()>& body);
 
 }  // namespace tidyrex::test

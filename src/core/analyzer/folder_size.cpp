@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <utility>
@@ -75,6 +76,25 @@ platform::SizeWalkResult WalkRowSizes(std::string_view folder, std::optional<std
     }
 }
 
+std::vector<platform::SizeWalkResult> WalkRowsSizes(std::string_view folder, const std::vector<std::string>& names,
+                                                   std::optional<std::uint64_t> device, const AnalyzerOptions& options,
+                                                   std::stop_token stop,
+                                                   const std::function<void(std::size_t)>& started) {
+    platform::SizeWalkOptions walk;
+    walk.device = device;
+    walk.hardLinksOnce = true;
+    walk.threads = options.threads;
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(names.size());
+    const std::string base(folder);
+    for (const auto& name : names) paths.push_back(PathOf(base + name + kSeparator));
+    try {
+        return platform::SumFolderSizesEach(paths, walk, std::move(stop), started);
+    } catch (...) {
+        return std::vector<platform::SizeWalkResult>(names.size());  // out of memory or threads: they count 0
+    }
+}
+
 FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Volumes& volumes,
                                 std::uint64_t& filesBytes) {
     FolderAnalysis a;
@@ -124,21 +144,33 @@ FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volume
     std::optional<std::uint64_t> device;
     if (options.oneFileSystem) device = platform::DeviceOf(PathOf(a.folder));
 
+    // The folder rows are measured in one walk, so both cores stay busy from the first
+    // row to the last.
+    std::vector<std::string> names;
+    std::vector<std::size_t> rowOf;
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        if (a.rows[i].isFiles) continue;
+        names.push_back(a.rows[i].name);
+        rowOf.push_back(i);
+    }
+    std::function<void(std::size_t)> started;
+    if (progress) started = [&](std::size_t k) { progress->rowStarted(rowOf[k]); };
+    std::vector<platform::SizeWalkResult> walked = WalkRowsSizes(a.folder, names, device, options, stop, started);
     std::vector<TMyStruct_Analyzer> records;
     records.reserve(a.rows.size());
-    for (std::size_t i = 0; i < a.rows.size(); ++i) {
-        if (stop.stop_requested()) break;
-        if (progress) progress->rowStarted(i);
+    for (std::size_t i = 0, k = 0; i < a.rows.size(); ++i) {
         const AnalyzerRow& row = a.rows[i];
         if (row.isFiles) {
+            if (stop.stop_requested()) break;
+            if (progress) progress->rowStarted(i);
             // Taken from the listing above rather than by listing the folder again.
             if (filesBytes > 0) records.push_back({row.name, ClampBytes(filesBytes)});
             continue;
         }
-        auto walked = WalkRowSizes(a.folder + row.name + kSeparator, device, options, stop);
-        a.unreadableFolders += walked.unreadable;
-        a.otherVolumeFolders += walked.otherDevice;
-        records.push_back({row.name, ClampBytes(walked.bytes)});
+        const platform::SizeWalkResult& w = walked[k++];
+        a.unreadableFolders += w.unreadable;
+        a.otherVolumeFolders += w.otherDevice;
+        records.push_back({row.name, ClampBytes(w.bytes)});
     }
     if (stop.stop_requested()) {
         a.stopped = true;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -24,7 +25,8 @@ struct AnalyzerOptions {
 };
 
 // The busy panel's view of an analysis: the number of rows, then each row's index
-// (from 0) as its size is taken. Called on the analysing thread.
+// (from 0) as its size is taken, in row order. The rows are measured together:
+// rowStarted may come from one of the walk's threads, one call at a time.
 class AnalyzeProgress {
 public:
     virtual ~AnalyzeProgress() = default;
@@ -69,6 +71,14 @@ std::int64_t ClampBytes(std::uint64_t bytes);
 // that cannot run counts 0.
 platform::SizeWalkResult WalkRowSizes(std::string_view folder, std::optional<std::uint64_t> device,
                                       const AnalyzerOptions& options, std::stop_token stop);
+
+// The walks behind several folder rows (names of sub-folders of folder, which ends with
+// its separator) in one walk on the shared threads; one result per name, in order.
+// started receives the index in names of each one as it is taken up. Never throws.
+std::vector<platform::SizeWalkResult> WalkRowsSizes(std::string_view folder, const std::vector<std::string>& names,
+                                                   std::optional<std::uint64_t> device, const AnalyzerOptions& options,
+                                                   std::stop_token stop,
+                                                   const std::function<void(std::size_t)>& started = {});
 
 // Bytes of every file below folder, hidden ones included; folders that cannot be read
 // count 0; links are not followed; a hard-linked file counts once. With oneFileSystem

@@ -1,5 +1,7 @@
 #include "core/cleanup/delete_selected.h"
 
+#include <memory>
+
 namespace tidyrex::cleanup {
 
 TextRef OutcomeText(RemovalOutcome o) {
@@ -26,6 +28,9 @@ DeleteResult DeleteSelected(MyTemps& temps, QuickBase* base, const DeleteRequest
     removal.dataHome = req.dataHome;
     removal.protectedPaths = req.protectedPaths;
     std::vector<PathReport> inUse;
+    // The plan in row order: each selected item, and where it went (removal or in use).
+    std::vector<journal::ItemIdentity> plan;
+    std::vector<std::size_t> inUseNumbers;
 
     std::vector<std::size_t> rows = req.rows;
     if (rows.empty())
@@ -39,9 +44,11 @@ DeleteResult DeleteSelected(MyTemps& temps, QuickBase* base, const DeleteRequest
             rep.result = PathResult::InUse;
             rep.reason = "in use by another program";
             inUse.push_back(std::move(rep));
+            inUseNumbers.push_back(plan.size() + 1);
         } else {
-            removal.items.push_back({path, temps.Stamp(i), std::string(temps.Root(i))});
+            removal.items.push_back({path, temps.Stamp(i), std::string(temps.Root(i)), plan.size() + 1});
         }
+        plan.push_back(JournalIdentity(path, temps.Stamp(i)));
         if (req.standardScan && base)
             base->RecordRemovedItem(temps.Name(i), temps.Folder(i), temps.Description(i), req.emptyFolderDescription);
     }
@@ -52,11 +59,27 @@ DeleteResult DeleteSelected(MyTemps& temps, QuickBase* base, const DeleteRequest
             return result;
         }
     }
+    std::unique_ptr<journal::RunJournal> run;
+    if (req.method && !plan.empty()) {
+        std::vector<std::pair<std::string, std::string>> settings;
+        if (*req.method == RemovalKind::RemoveToFolder)
+            settings.emplace_back("holding-folder", req.holdingFolder.string());
+        run = std::make_unique<journal::RunJournal>(req.journal, journal::RunKind::Clean,
+                                                    std::string(RemovalMethodName(*req.method)), std::move(plan),
+                                                    std::move(settings));
+        for (std::size_t k = 0; k < inUse.size(); ++k) JournalPath(*run, inUseNumbers[k], inUse[k]);
+    }
     if (!removal.items.empty() && req.method) {
         removal.method = *req.method;
+        removal.journalRun = run.get();
         result.report = RemovePaths(removal, stop, cb.progress);
     }
     for (auto& p : inUse) result.report.paths.push_back(std::move(p));
+    if (run) {
+        run->finish(result.report.stopped);
+        result.report.journal = run->record();
+        result.report.journalError = run->error();
+    }
 
     if (base && !base->empty()) result.baseSaved = base->SaveBase(&result.baseError);
     temps.PurgeVanished();

@@ -68,6 +68,9 @@ struct DeleteRequest {
     std::string emptyFolderDescription = "Empty folder";
     // Positions in MyTemps in the order of the rows shown; empty: every item in list order.
     std::vector<std::size_t> rows;
+    // Where the run is journaled (once the user agreed): every selected item, the files
+    // in use left out among them; the report carries the records.
+    journal::JournalPlace journal;
 };
 
 struct DeleteResult {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <system_error>
 
 #include "platform/trash.h"
@@ -218,6 +219,63 @@ std::string_view PathResultName(PathResult r) {
     return "failed";
 }
 
+journal::ItemStatus JournalStatusOf(PathResult r) {
+    switch (r) {
+        case PathResult::Removed:
+        case PathResult::Trashed:
+        case PathResult::MovedToFolder:
+        case PathResult::ScheduledAtRestart:
+        case PathResult::AlreadyGone: return journal::ItemStatus::Done;
+        case PathResult::Changed:
+        case PathResult::Protected:
+        case PathResult::InUse:
+        case PathResult::NoTrashAvailable: return journal::ItemStatus::Skipped;
+        case PathResult::Failed: return journal::ItemStatus::Failed;
+    }
+    return journal::ItemStatus::Failed;
+}
+
+std::string_view RemovalMethodName(RemovalKind k) {
+    switch (k) {
+        case RemovalKind::Permanently: return "delete";
+        case RemovalKind::Recycle: return "trash";
+        case RemovalKind::RemoveToFolder: return "folder";
+        case RemovalKind::SecureRemove: return "secure";
+    }
+    return "trash";
+}
+
+journal::ItemIdentity JournalIdentity(const fs::path& path, const std::optional<ItemStamp>& stamp) {
+    journal::ItemIdentity id;
+    id.path = path.string();
+    std::optional<ItemStamp> s = stamp;
+    if (!s) {
+        if (auto st = platform::StatEntry(path))
+            s = ItemStamp{st->kind, st->size, st->modifiedNs, st->inode, st->device};
+    }
+    if (!s) {
+        id.type = "missing";
+        return id;
+    }
+    id.type = s->kind == platform::EntryKind::Folder ? "folder" : s->kind == platform::EntryKind::File ? "file" : "other";
+    if (s->device) {
+        id.device = s->device;
+    } else if (auto st = platform::StatEntry(path); st && (s->inode == 0 || st->inode == s->inode)) {
+        id.device = st->device;  // the scan keeps the inode only; the device is the one it lies on now
+    }
+    if (s->inode) id.inode = s->inode;
+    if (s->kind == platform::EntryKind::File) id.size = s->size;
+    if (s->modifiedNs) id.modifiedNs = s->modifiedNs;
+    return id;
+}
+
+void JournalPath(journal::RunJournal& run, std::size_t number, const PathReport& rep) {
+    std::string reason = rep.reason;
+    if (!rep.note.empty()) reason += (reason.empty() ? "" : "; ") + rep.note;
+    run.outcome(number, JournalStatusOf(rep.result), std::string(PathResultName(rep.result)), std::move(reason),
+                rep.movedTo.string());
+}
+
 std::size_t RemovalReport::notRemovedCount() const {
     return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [](const PathReport& p) {
         switch (p.result) {
@@ -246,6 +304,21 @@ RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop, c
     RemovalReport report;
     const std::size_t total = request.items.size();
     report.paths.reserve(total);
+    // A run of its own is journaled here; a part of a larger run goes to the caller's journal.
+    std::unique_ptr<journal::RunJournal> own;
+    journal::RunJournal* run = request.journalRun;
+    if (!run) {
+        std::vector<journal::ItemIdentity> plan;
+        plan.reserve(total);
+        for (const auto& item : request.items) plan.push_back(JournalIdentity(item.path, item.expect));
+        std::vector<std::pair<std::string, std::string>> settings;
+        if (request.method == RemovalKind::RemoveToFolder)
+            settings.emplace_back("holding-folder", request.holdingFolder.string());
+        own = std::make_unique<journal::RunJournal>(request.journal, journal::RunKind::Clean,
+                                                    std::string(RemovalMethodName(request.method)), std::move(plan),
+                                                    std::move(settings));
+        run = own.get();
+    }
     for (std::size_t i = 0; i < total; ++i) {
         const auto& item = request.items[i];
         if (progress) progress(i, total, item.path.filename().string());
@@ -256,6 +329,7 @@ RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop, c
             rep.result = PathResult::Failed;
             rep.reason = e.what();
         }
+        JournalPath(*run, item.journalNumber ? item.journalNumber : i + 1, rep);
         report.paths.push_back(std::move(rep));
         if (stop.stop_requested()) {
             report.stopped = true;
@@ -263,6 +337,11 @@ RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop, c
         }
     }
     if (progress) progress(report.paths.size(), total, {});
+    if (own) {
+        own->finish(report.stopped);
+        report.journal = own->record();
+        report.journalError = own->error();
+    }
     return report;
 }
 

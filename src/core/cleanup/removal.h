@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/journal/journal.h"
 #include "core/settings/options.h"
 #include "platform/file_ops.h"
 
@@ -48,6 +49,8 @@ struct RemovalItem {
     // so a folder swapped for a link since the scan is never followed. Empty: the item's
     // folder is opened as is and only the item itself is not followed.
     std::filesystem::path root = {};
+    // The item's number in the journal of the run (from 1); 0: its position in the request + 1.
+    std::size_t journalNumber = 0;
 };
 
 struct RemovalRequest {
@@ -58,6 +61,11 @@ struct RemovalRequest {
     // Never removed, nor anything that holds them: the data folder, the home folder.
     // Volume roots are always refused.
     std::vector<std::filesystem::path> protectedPaths;
+    // The journal of a larger run that these paths belong to: each outcome is recorded
+    // there (the caller wrote the plan and finishes it). Null: RemovePaths journals the
+    // run itself in `journal` (in memory only when its folder is empty).
+    journal::RunJournal* journalRun = nullptr;
+    journal::JournalPlace journal;
 };
 
 enum class PathResult {
@@ -75,6 +83,14 @@ enum class PathResult {
 
 // "removed", "trashed", ... (for logs and the command line).
 std::string_view PathResultName(PathResult result);
+// How a result is journaled: done (removed, trashed, moved, scheduled, already gone),
+// skipped on purpose (changed, protected, in use, no trash) or failed.
+journal::ItemStatus JournalStatusOf(PathResult result);
+// "delete", "trash", "folder", "secure": the method as journaled and on the command line.
+std::string_view RemovalMethodName(RemovalKind method);
+// What identifies an item in a journal: its path and, from the stamp it was found
+// with (or else from the file system now), kind, device, inode, size and time.
+journal::ItemIdentity JournalIdentity(const std::filesystem::path& path, const std::optional<ItemStamp>& stamp);
 
 struct PathReport {
     std::filesystem::path path;
@@ -93,13 +109,21 @@ struct RemovalReport {
     std::vector<PathReport> paths;  // one per path handled, in order
     // The paths that still exist (not removed), for the closing message.
     std::size_t notRemovedCount() const;
+    // The journal's records of the run (what the journal file holds) and why the file
+    // could not be written, if it could not.
+    journal::RunRecord journal;
+    std::string journalError;
 };
+
+// Records the report of one path as the outcome of item `number`.
+void JournalPath(journal::RunJournal& run, std::size_t number, const PathReport& report);
 
 // done counts the paths handled; current is the last component of the path at hand.
 using RemovalProgress = std::function<void(std::size_t done, std::size_t total, std::string_view current)>;
 
 // Removes each path with the method, in order. Checks the stop token after each path
-// (the path at hand is finished). Never throws; every outcome is in the report.
+// (the path at hand is finished). Never throws; every outcome is in the report and in
+// the journal (the plan is written before the first path is touched).
 RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop = {},
                           const RemovalProgress& progress = {});
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -54,8 +55,10 @@ std::optional<std::uint64_t> ScanStats::FoldersPerSecond(std::chrono::steady_clo
 }
 
 TextRef EndModeText(ScanEnding e) {
+    if (e == ScanEnding::Failed) return {"Find", "Failed", "The scan failed"};
     return e == ScanEnding::Stopped ? TextRef{"Find", "Canceled", "Canceled by user"} : TextRef{"Find", "Finished", "Finished"};
 }
+TextRef UnreadableFoldersText() { return {"Find", "Unreadable", "Folders that could not be read: %s"}; }
 TextRef EndFolderText(bool nothingFound) {
     return nothingFound ? TextRef{"Find", "NoResults", "Selected disks/folders are clean"}
                         : TextRef{"Find", "PressResults", "Press \"Results\" button to view founded items"};
@@ -107,10 +110,20 @@ std::string execProgram(std::string_view exec) {
     return k < words.size() ? words[k] : std::string();
 }
 
-bool isFileOrFolder(const std::string& p) {
-    auto st = platform::StatTarget(p);
-    return st && (st->kind == EntryKind::File || st->kind == EntryKind::Folder);
+// True when nothing is reached through p: it does not exist or ends in a link loop.
+// Whatever exists counts, a FIFO or a device as well (systemd masks units with links
+// to /dev/null); a target that cannot be looked at (no permission) is not called missing.
+bool targetMissing(const std::string& p) {
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    if (st.type() == fs::file_type::not_found) return true;
+    return ec == std::errc::too_many_symbolic_link_levels;
 }
+
+// The folders where programs are installed, looked in besides PATH: a launcher is
+// started by the desktop session, whose PATH may hold more than the scanning process's.
+constexpr std::string_view kProgramFolders[] = {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/snap/bin",
+                                                "/var/lib/flatpak/exports/bin"};
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
@@ -150,7 +163,7 @@ bool LauncherProgramMissing(std::string_view file, std::string_view searchPath, 
     std::string prog = !tryExec.empty() ? tryExec : execProgram(exec);
     if (program) *program = prog;
     if (prog.empty()) return false;  // nothing named, nothing to find missing
-    if (prog.find('/') != std::string::npos) return !isFileOrFolder(prog);
+    if (prog.find('/') != std::string::npos) return targetMissing(prog);
     for (std::size_t p = 0; p <= searchPath.size();) {
         std::size_t colon = searchPath.find(':', p);
         std::string_view dir = searchPath.substr(p, colon == std::string_view::npos ? searchPath.npos : colon - p);
@@ -161,6 +174,29 @@ bool LauncherProgramMissing(std::string_view file, std::string_view searchPath, 
         if (st && st->kind == EntryKind::File) return false;
     }
     return true;
+}
+
+std::string LauncherSearchPath(std::string_view path, std::string_view homeFolder, std::string_view dataHome) {
+    std::string out(path);
+    auto add = [&](std::string_view dir) {
+        if (dir.empty()) return;
+        if (!out.empty()) out += ':';
+        out += dir;
+    };
+    for (auto dir : kProgramFolders) add(dir);
+    if (!homeFolder.empty()) add(std::string(homeFolder) + "/.local/bin");
+    if (!dataHome.empty()) add(std::string(dataHome) + "/flatpak/exports/bin");
+    else if (!homeFolder.empty()) add(std::string(homeFolder) + "/.local/share/flatpak/exports/bin");
+    return out;
+}
+
+bool InRemovableMediaFolder(std::string_view path, const std::optional<platform::Volume>& volume) {
+    for (std::string_view folder : {"/media", "/run/media", "/mnt"}) {
+        if (!platform::RootContains(std::string(folder), std::string(path)) || path.size() <= folder.size()) continue;
+        // A volume mounted below the folder tells its own kind; else the medium is not there.
+        return !volume || !platform::RootContains(std::string(folder), volume->root);
+    }
+    return false;
 }
 
 namespace {
@@ -174,7 +210,8 @@ double toDate(std::int64_t ns) {
 class Scanner {
 public:
     Scanner(const ScanRequest& req, MyTemps& temps, std::stop_token stop, ScanObserver* obs)
-        : req_(req), temps_(temps), stop_(std::move(stop)), obs_(obs), rules_(withExtras(req)) {
+        : req_(req), temps_(temps), stop_(std::move(stop)), obs_(obs), rules_(withExtras(req)),
+          launcherPath_(LauncherSearchPath(req.searchPath, req.homeFolder, req.dataHome)) {
         nowNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
@@ -229,7 +266,11 @@ private:
     // Reads a root folder for a walk; false (nothing to walk) when it is protected.
     bool readRoot(FolderReader& r, const std::string& root) {
         if (!rootAllowed(root)) return false;
-        if (!r.read(root, true)) return false;
+        if (!r.read(root, true)) {
+            if (r.lastFailure() == platform::ReadFailure::Unreadable)
+                if (auto st = platform::StatTarget(root); st && st->kind == EntryKind::Folder) noteUnreadableRoot(*st);
+            return false;
+        }
         if (isProtected(r.device(), r.inode())) {
             r.close();
             return false;
@@ -249,7 +290,10 @@ private:
     Open tryOpenChild(std::size_t depth, std::size_t i) {
         FolderReader& parent = reader(depth);
         FolderReader& child = reader(depth + 1);
-        if (!child.readChild(parent, i)) return Open::No;
+        if (!child.readChild(parent, i)) {
+            if (child.lastFailure() == platform::ReadFailure::Unreadable) noteUnreadable(parent, i);
+            return Open::No;
+        }
         if (!child.sameMount(parent)) {
             child.close();
             return Open::No;
@@ -261,6 +305,17 @@ private:
         return Open::Yes;
     }
     bool openChild(std::size_t depth, std::size_t i) { return tryOpenChild(depth, i) == Open::Yes; }
+    // Counts a folder that is there but cannot be read, once per folder: by its identity
+    // where it can be looked at, else by its name in its parent.
+    void noteUnreadable(const FolderReader& parent, std::size_t i) {
+        std::string key;
+        if (auto st = parent.status(i)) key = std::to_string(st->device) + ":" + std::to_string(st->inode);
+        else key = std::to_string(parent.device()) + ":" + std::to_string(parent.inode()) + "/" + std::string(parent.name(i));
+        unreadable_.insert(std::move(key));
+    }
+    void noteUnreadableRoot(const platform::EntryStatus& st) {
+        unreadable_.insert(std::to_string(st.device) + ":" + std::to_string(st.inode));
+    }
     // Appends name + "/" to the current path; returns the length to restore.
     std::size_t enter(std::string_view name) {
         std::size_t len = path_.size();
@@ -353,6 +408,7 @@ private:
     std::vector<std::unique_ptr<FolderReader>> readers_;
     std::vector<std::string> targets_;
     std::string path_;
+    std::string launcherPath_;  // where launchers' programs are looked up
     std::string scratch_;
     std::vector<std::size_t> matching_;
     std::int64_t nowNs_ = 0;
@@ -371,6 +427,7 @@ private:
     std::vector<FolderId> protectedIds_;
     std::vector<std::string> protectedPaths_;
     std::unordered_set<std::string> rootsSeen_;
+    std::unordered_set<std::string> unreadable_;  // folders that could not be read (see noteUnreadable)
     bool sizedProtected_ = false;  // sizeBelow met a protected folder
 };
 
@@ -430,6 +487,8 @@ bool Scanner::openTarget(const std::string& target, ScanMode mode) {
         return false;
     }
     auto st = platform::StatTarget(target);
+    if (st && st->kind == EntryKind::Folder && reader(0).lastFailure() == platform::ReadFailure::Unreadable)
+        noteUnreadableRoot(*st);
     if (!st || st->kind != EntryKind::Folder) {
         if (obs_) obs_->noDisk(target);
         if (std::find(result_.missingTargets.begin(), result_.missingTargets.end(), target) ==
@@ -445,6 +504,8 @@ bool Scanner::shortcutTargetIgnored(const std::string& target) const {
     if (!req_.volumes) return false;
     if (target.front() != '/') return false;  // a program looked up on PATH: a local drive
     auto v = req_.volumes->volumeOf(target);
+    // A link into an unplugged stick lands on the root volume's mount-point folder.
+    if (InRemovableMediaFolder(target, v)) return s.ignoreRemovable;
     if (!v) return s.ignoreRemovable;
     switch (v->kind) {
         case platform::VolumeKind::Fixed: return false;
@@ -476,15 +537,17 @@ void Scanner::maskFile(FolderReader& r, std::size_t i) {
         bool invalid;
         const std::string path = full(name);
         if (kind == EntryKind::Symlink) {
-            invalid = !isFileOrFolder(path);
+            invalid = targetMissing(path);
             if (invalid) {
                 std::error_code ec;
                 fs::path t = fs::read_symlink(path, ec);
                 if (!ec) target = t.is_absolute() ? t.string() : (fs::path(path_) / t).lexically_normal().string();
             }
         } else {
-            auto bytes = platform::ReadFileBytes(path);
-            invalid = !bytes || LauncherProgramMissing(*bytes, req_.searchPath, &target);
+            bool tooLarge = false;
+            auto bytes = platform::ReadRegularFile(path, kLauncherMaxBytes, &tooLarge);
+            if (tooLarge) return;  // no launcher: not judged, and never read whole
+            invalid = !bytes || LauncherProgramMissing(*bytes, launcherPath_, &target);
         }
         if (invalid && !shortcutTargetIgnored(target)) {
             addFile(r, i, req_.texts.invalidShortcut);
@@ -876,6 +939,7 @@ ScanResult Scanner::run() {
     }
     refresh();
     result_.stats = stats_;
+    result_.unreadableFolders = unreadable_.size();
     return result_;
 }
 
@@ -897,10 +961,23 @@ ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token s
     try {
         Scanner scanner(request, temps, std::move(stop), observer);
         return scanner.run();
-    } catch (const std::exception&) {
-        // Out of memory and the like: end as stopped with what was found so far.
+    } catch (const std::bad_alloc&) {
         ScanResult r;
-        r.ending = ScanEnding::Stopped;
+        r.ending = ScanEnding::Failed;
+        r.error = "out of memory";
+        return r;
+    } catch (const std::exception& e) {
+        // An error, never a stop the user asked for.
+        ScanResult r;
+        r.ending = ScanEnding::Failed;
+        try {
+            r.error = e.what();
+        } catch (...) {
+        }
+        return r;
+    } catch (...) {
+        ScanResult r;
+        r.ending = ScanEnding::Failed;
         return r;
     }
 }

@@ -32,8 +32,9 @@ namespace tidyrex::cleanup {
 
 enum class ScanMode { TempFiles, TempFolders, EmptyFolders, CustomFolders };
 
-// How a scan ended. Clean: it ran to its end and found nothing.
-enum class ScanEnding { Completed, Stopped, Clean };
+// How a scan ended. Clean: it ran to its end and found nothing. Failed: an error
+// (out of memory and the like) ended it early; ScanResult::error says which.
+enum class ScanEnding { Completed, Stopped, Clean, Failed };
 
 // The fixed descriptions of found items that no rule supplies, in the user's language.
 struct ScanTexts {
@@ -115,6 +116,7 @@ struct ScanRequest {
     const platform::Locale* locale = nullptr;    // for the size texts of the log
     ActivityLog* log = nullptr;                  // open by the caller; nullptr: no log
     std::string searchPath;  // PATH, for the programs of .desktop launchers
+    std::string homeFolder;  // for ~/.local/bin and the user's flatpak programs; may be empty
 };
 
 struct ScanResult {
@@ -122,6 +124,11 @@ struct ScanResult {
     ScanStats stats;
     std::vector<std::string> missingTargets;   // targets that were not existing folders
     std::vector<std::string> invalidPatterns;  // patterns with an unclosed "["
+    // Folders that are there but could not be opened or listed (no permission, an
+    // input/output error), each counted once however many searches met it. What they
+    // hold was not searched.
+    std::uint64_t unreadableFolders = 0;
+    std::string error;  // why the scan failed (ending Failed)
 };
 
 // The scan's first step: reloads the lists (LoadLists, then LoadListOfCustomFolders) and
@@ -130,7 +137,8 @@ struct ScanResult {
 // report, when given, receives the whole report (skipped lines, other files).
 std::optional<std::string> LoadScanRules(RuleLists& lists, RuleSnapshot& rules, ListsReport* report = nullptr);
 
-// Empties temps, runs the enabled searches and fills temps. Never throws.
+// Empties temps, runs the enabled searches and fills temps. Never throws: an exception
+// inside the scan ends it as Failed, with what was found so far left in temps.
 ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token stop = {},
                    ScanObserver* observer = nullptr);
 
@@ -138,12 +146,25 @@ ScanResult RunScan(const ScanRequest& request, MyTemps& temps, std::stop_token s
 struct TextRef {
     std::string_view section, key, fallback;
 };
-TextRef EndModeText(ScanEnding ending);       // "Finished" / "Canceled by user"
+TextRef EndModeText(ScanEnding ending);       // "Finished" / "Canceled by user" / "The scan failed"
+TextRef UnreadableFoldersText();              // "%s": how many folders the scan could not read
 TextRef EndFolderText(bool nothingFound);     // "Selected disks/folders are clean" / "Press ..."
 TextRef ModeText(ScanMode mode);              // "Search for temporary files" ...
 
 // True when the launcher (.desktop file bytes) names a program that does not exist;
 // program receives what it names. Launchers of other types are never invalid.
 bool LauncherProgramMissing(std::string_view desktopFile, std::string_view searchPath, std::string* program = nullptr);
+
+// A launcher file larger than this is not read (nor judged).
+inline constexpr std::uintmax_t kLauncherMaxBytes = 1024 * 1024;
+
+// The folders a launcher's program is looked up in: PATH, then the standard program
+// folders, ~/.local/bin and the flatpak export folders (system and user), ":"-separated.
+std::string LauncherSearchPath(std::string_view path, std::string_view homeFolder, std::string_view dataHome);
+
+// True when path lies in a folder where removable media are mounted (/media,
+// /run/media, /mnt) and volume, the volume holding it, is not mounted there: the
+// medium is unplugged, so the path counts as on removable media.
+bool InRemovableMediaFolder(std::string_view path, const std::optional<platform::Volume>& volume);
 
 }  // namespace tidyrex::cleanup

@@ -42,8 +42,8 @@ bool CanStartScan(bool anyTargetChecked, bool standardScan, bool anyModeChosen, 
     return standardScan ? anyModeChosen : baseFileExists && baseRecords > 0;
 }
 
-TargetList::TargetList(const platform::Volumes& volumes, fs::path dataFolder)
-    : volumes_(volumes), dataFolder_(std::move(dataFolder)) {}
+TargetList::TargetList(const platform::Volumes& volumes, fs::path dataFolder, fs::path homeFolder)
+    : volumes_(volumes), dataFolder_(std::move(dataFolder)), homeFolder_(std::move(homeFolder)) {}
 
 void TargetList::FillTargetList() {
     std::vector<bool> marks;
@@ -74,7 +74,8 @@ void TargetList::FillTargetList() {
         if (line.empty()) continue;
         // A path is its bytes; a line in the old code page may name a UTF-8 folder.
         if (!isFolder(line) && !IsValidUtf8(line) && isFolder(DecodeAnsiLine(line))) line = DecodeAnsiLine(line);
-        folders.push_back(std::move(line));
+        // Captions end with "/": a hand-written "/srv/data" is the folder "/srv/data/" once.
+        folders.push_back(withSlash(std::move(line)));
     }
     for (const auto& f : addedThisRun_) folders.push_back(f);
     for (const auto& f : folders) {
@@ -89,7 +90,12 @@ void TargetList::FillTargetList() {
 void TargetList::ApplyCheckedDrives(const Options& options) {
     auto value = options.CheckedDrives();
     if (!value) {
-        for (auto& r : rows_) r.checked = r.kind == TargetKind::Fixed && r.system;
+        // The system volume, and the one holding the user's files when that is another.
+        std::string home;
+        if (!homeFolder_.empty())
+            if (auto v = volumes_.volumeOf(homeFolder_)) home = withSlash(v->root.string());
+        for (auto& r : rows_)
+            r.checked = r.kind == TargetKind::Fixed && (r.system || r.caption == home);
         return;
     }
     std::string_view v = *value;

@@ -40,7 +40,9 @@ bool CanStartScan(bool anyTargetChecked, bool standardScan, bool anyModeChosen, 
 
 class TargetList {
 public:
-    TargetList(const platform::Volumes& volumes, std::filesystem::path dataFolder);
+    // homeFolder: its volume is checked by default with the system volume (empty: none).
+    TargetList(const platform::Volumes& volumes, std::filesystem::path dataFolder,
+               std::filesystem::path homeFolder = {});
 
     // Rebuilds the rows: volumes in the seam's stable order, then the existing folders of
     // userpath.ini, then folders added during the run; the marks of the first 100 rows
@@ -50,7 +52,8 @@ public:
     // never written over.
     void FillTargetList();
     // Checks the rows named in `CheckedDrives` (pieces ending with ";", compared exactly);
-    // with the value missing, checks only the volume holding "/".
+    // with the value missing, checks only the volume holding "/" and the fixed volume
+    // holding the home folder (a separate /home partition or sub-volume).
     void ApplyCheckedDrives(const Options& options);
     // Writes `CheckedDrives` from the marks.
     bool SaveCheckedDrives(Options& options) const;
@@ -77,6 +80,7 @@ private:
 
     const platform::Volumes& volumes_;
     std::filesystem::path dataFolder_;
+    std::filesystem::path homeFolder_;
     std::vector<TargetRow> rows_;
     std::vector<std::string> addedThisRun_;
     std::vector<std::string> problems_;

@@ -26,6 +26,16 @@ std::vector<std::string> CollectForDelete(const DupResults& results, std::option
 
 namespace {
 
+std::string methodName(RemovalKind k) {
+    switch (k) {
+        case RemovalKind::Permanently: return "delete";
+        case RemovalKind::Recycle: return "trash";
+        case RemovalKind::RemoveToFolder: return "folder";
+        case RemovalKind::SecureRemove: return "secure";
+    }
+    return "trash";
+}
+
 // The header rows of the groups that would lose every existing copy.
 std::vector<std::size_t> headersLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
                                                 const ExistsFn& exists) {
@@ -115,39 +125,70 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
     auto reader = content ? platform::MakeContentReader() : nullptr;
     std::function<bool(const std::filesystem::path&)> inUse = cb.isLocked;
     if (!inUse) inUse = [](const std::filesystem::path& p) { return platform::IsFileInUse(p); };
+    // The plan: every collected path, as it is on disk now.
+    std::vector<journal::ItemIdentity> plan;
+    for (const auto& path : out.requested) {
+        journal::ItemIdentity id;
+        id.path = path;
+        id.type = "missing";
+        if (auto st = platform::StatEntry(path)) {
+            id.type = st->kind == platform::EntryKind::File ? "file" : "other";
+            id.device = st->device;
+            id.inode = st->inode;
+            id.size = st->size;
+            id.modifiedNs = st->modifiedNs;
+        }
+        plan.push_back(std::move(id));
+    }
+    journal::RunJournal run(cb.journal, journal::RunKind::Duplicates, methodName(method), std::move(plan));
     bool stopped = false;
     const auto& rows = results.rows();
     std::unordered_map<std::string, std::size_t> rowOf;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].kind == RowKind::File) rowOf.emplace(rows[i].record.FullName, i);
-    for (const auto& path : out.requested) {
+    for (std::size_t k = 0; k < out.requested.size(); ++k) {
+        const std::string& path = out.requested[k];
+        const std::size_t number = k + 1;
+        auto skip = [&](std::string result, std::string why) {
+            run.outcome(number, journal::ItemStatus::Skipped, std::move(result), why);
+            out.skipped.push_back({path, std::move(why)});
+        };
         if (stop.stop_requested()) {
             stopped = true;
             break;
         }
         // The row of this path and its group.
         auto found = rowOf.find(path);
-        if (found == rowOf.end()) continue;
+        if (found == rowOf.end()) {
+            run.outcome(number, journal::ItemStatus::Skipped, "not-listed", "no longer in the list");
+            continue;
+        }
         const std::size_t row = found->second;
         const auto now = platform::StatEntry(path);
         if (auto why = changedSinceFound(rows[row].record, now)) {
-            out.skipped.push_back({path, *why});
+            skip("changed", *why);
             continue;
         }
         const std::size_t header = results.groupSpan(row).first - 1;
         if (!agreedAllGo.count(header)) {
             if (auto why = noCopyStays(results, row, *now, going, reader.get())) {
-                out.skipped.push_back({path, *why});
+                skip("no-copy", *why);
                 continue;
             }
         }
         // As the cleanup does: a file another program holds open is left alone.
         if (inUse(std::filesystem::path(path))) {
-            out.skipped.push_back({path, "in use"});
+            skip("in-use", "in use");
             continue;
         }
         if (!cb.remove) break;
-        if (cb.remove({std::filesystem::path(path)}, method)) {
+        bool stopNow = cb.remove({std::filesystem::path(path)}, method, JournalSlot{&run, number});
+        // A removal that recorded nothing is recorded by what is on disk now.
+        if (!run.hasOutcome(number)) {
+            if (PathExists(path)) run.outcome(number, journal::ItemStatus::Failed, "failed", "still there");
+            else run.outcome(number, journal::ItemStatus::Done, "removed");
+        }
+        if (stopNow) {
             stopped = true;
             break;
         }
@@ -155,6 +196,9 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
     bool anyLeft = false;
     for (const auto& p : out.requested) anyLeft = anyLeft || PathExists(p);
     results.Regroup();
+    run.finish(stopped);
+    out.journal = run.record();
+    out.journalError = run.error();
     if (stopped && !selectedRow) out.message = DeleteMessage::Stopped;
     else out.message = anyLeft ? DeleteMessage::Success2 : DeleteMessage::Success;
     return out;

@@ -15,14 +15,23 @@
 #include <vector>
 
 #include "core/duplicates/dup_results.h"
+#include "core/journal/journal.h"
 #include "core/duplicates/dup_search.h"
 #include "core/settings/options.h"
 
 namespace tidyrex::duplicates {
 
-// The shared removal: removes the paths with the method; returns true when the user
-// stopped it.
-using RemoveFn = std::function<bool(const std::vector<std::filesystem::path>& paths, RemovalKind method)>;
+// Where the shared removal records its outcomes: the run's journal, and the journal
+// number of the first path handed over (the next paths follow it).
+struct JournalSlot {
+    journal::RunJournal* run = nullptr;
+    std::size_t firstNumber = 0;
+};
+
+// The shared removal: removes the paths with the method, recording each outcome in the
+// slot's journal; returns true when the user stopped it.
+using RemoveFn = std::function<bool(const std::vector<std::filesystem::path>& paths, RemovalKind method,
+                                    const JournalSlot& journal)>;
 
 struct DeleteCallbacks {
     // "Are you sure you want to delete the selected (%s) element?"; false ends with nothing changed.
@@ -33,6 +42,8 @@ struct DeleteCallbacks {
     // The in-use test right before each removal; a file it reports is skipped.
     // Null: the platform's own test (a write lease on Linux).
     std::function<bool(const std::filesystem::path&)> isLocked;
+    // Where the run is journaled (once the user agreed): every collected path.
+    journal::JournalPlace journal;
 };
 
 enum class DeleteMessage { Nothing, Cancelled, Stopped, Success, Success2 };
@@ -41,6 +52,10 @@ struct DeleteOutcome {
     DeleteMessage message = DeleteMessage::Nothing;
     std::vector<std::string> requested;  // the collected paths
     std::vector<DupProblem> skipped;     // left in place by the re-check
+    // The journal's records of the run (what the journal file holds), and why the file
+    // could not be written, if it could not; empty when nothing was run.
+    journal::RunRecord journal;
+    std::string journalError;
 };
 
 // The search folder a found file lies under: the longest of `searchRoots` (canonical

@@ -1,6 +1,8 @@
 #pragma once
 // Wildcards of the duplicate finder: the same language as the cleanup rules
-// (core/text/match_pattern.h). Masks are prepared once per search.
+// (core/text/match_pattern.h), but folding A-Z only, the rule of the name comparison,
+// so that a mask never takes a name the comparison would tell apart. Masks are
+// prepared once per search.
 
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@ namespace tidyrex::duplicates {
 // The shared pattern under the name the search uses.
 class DupMask {
 public:
-    explicit DupMask(std::string_view pattern) : pattern_(pattern) {}
+    explicit DupMask(std::string_view pattern) : pattern_(pattern, CaseFold::AsciiOnly) {}
     bool matches(std::string_view text) const { return pattern_.matches(text); }
     const std::string& pattern() const { return pattern_.text(); }
 

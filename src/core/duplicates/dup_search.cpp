@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -18,14 +20,29 @@ namespace tidyrex::duplicates {
 
 namespace {
 
-// One scanned file; the texts of TDFL are made only for the files that are reported.
+// One scanned file. Folder paths and names are kept once in the file table; the texts
+// of TDFL are made only for the files that are reported.
 struct Scanned {
-    std::string path;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970 UTC
     std::int64_t created = 0;
-    std::uint32_t nameStart = 0;  // offset of the last component in path
     std::uint64_t device = 0, inode = 0;
+    std::uint64_t nameOffset = 0;  // in FileTable::names
+    std::uint32_t folder = 0;      // in FileTable::folders
+    std::uint32_t nameLength = 0;
+};
+
+struct FileTable {
+    std::vector<Scanned> files;       // in scan order
+    std::vector<std::string> folders;  // each with its separator
+    std::string names;
+
+    std::string_view name(std::uint32_t i) const { return {names.data() + files[i].nameOffset, files[i].nameLength}; }
+    std::string path(std::uint32_t i) const {
+        std::string p = folders[files[i].folder];
+        p.append(name(i));
+        return p;
+    }
 };
 
 struct IdHash {
@@ -49,11 +66,37 @@ inline std::size_t mix(std::size_t h, std::uint64_t v) {
     return (h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2))) * 0xff51afd7ed558ccdull;
 }
 
+// The folders above a folder, to recognise one that is its own ancestor (a bind mount).
+struct Ancestry {
+    std::uint64_t device, inode;
+    std::shared_ptr<const Ancestry> parent;
+};
+
+// One folder of the walk: what it holds in listing order, filled by whichever thread
+// reads it. The file table is made from these in the order of a depth-first walk, so
+// the outcome does not depend on which thread read what.
+struct WalkNode {
+    std::string path;         // with its separator
+    std::string problemPath;  // a root as a problem names it (other folders: path without its separator)
+    std::uint64_t device = 0, inode = 0;
+    bool identified = false;  // device and inode are known (a root may not tell)
+    bool unreadable = false;
+    std::string rootProblem;  // a root that is not searched, and why
+    std::shared_ptr<const Ancestry> ancestry;
+    std::vector<Scanned> files;  // nameOffset into names
+    std::string names;
+    std::vector<std::unique_ptr<WalkNode>> children;
+    std::vector<std::uint32_t> childAt;  // for each child: the number of files listed before it
+};
+
+// The scan: folders are handed to a small pool of threads; each folder is listed and its
+// files' status taken by one thread. Folders met twice (overlapping roots, bind mounts)
+// are dropped when the table is made, keeping the first in walk order, as a walk on
+// one thread would.
 class Scanner {
 public:
-    Scanner(const DupSearchRequest& req, DupProgress* progress, std::stop_token stop, DupSearchResult& result,
-            std::vector<Scanned>& out)
-        : req_(req), progress_(progress), stop_(stop), result_(result), out_(out), excl_(req.exclusions) {
+    Scanner(const DupSearchRequest& req, DupProgress* progress, std::stop_token stop)
+        : progress_(progress), stop_(stop), excl_(req.exclusions), threads_(std::max(1u, req.readThreads)) {
         if (req.mode == SearchMode::FileGroups) {
             for (const auto& w : ParseWildcardList(req.SearchMask)) masks_.emplace_back(w);
         } else {
@@ -61,107 +104,234 @@ public:
         }
     }
 
-    void scanRoot(const std::filesystem::path& folder) {
+    void scan(const std::vector<std::filesystem::path>& folders, FileTable& table,
+              std::vector<DupProblem>& problems) {
+        std::vector<std::unique_ptr<WalkNode>> roots;
+        for (const auto& folder : folders) {
+            if (stop_.stop_requested()) break;
+            roots.push_back(makeRoot(folder));
+            WalkNode* r = roots.back().get();
+            if (r->rootProblem.empty()) stack_.push_back(Task{r, nullptr, 0});
+        }
+        {
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 1; t < threads_; ++t) helpers.emplace_back([this] { work(false); });
+            work(true);
+        }
+        table.files.reserve(found_.load());
+        table.names.reserve(nameBytes_.load());
+        IdSet seen;
+        for (auto& r : roots) {
+            if (!r->rootProblem.empty()) {
+                problems.push_back({r->problemPath, r->rootProblem});
+                continue;
+            }
+            if (r->identified && !seen.insert({r->device, r->inode}).second) continue;  // already searched
+            if (r->unreadable) problems.push_back({r->problemPath, "folder cannot be read"});
+            else emit(*r, seen, table, problems);
+            r.reset();
+        }
+        if (progress_) {
+            progress_->foldersVisited(visited_.load());
+            progress_->filesFound(found_.load());
+        }
+    }
+
+private:
+    struct Task {
+        WalkNode* node;
+        std::shared_ptr<platform::FolderReader> parent;  // holds the parent open while needed
+        std::size_t index;                                // of the folder in parent
+    };
+
+    std::unique_ptr<WalkNode> makeRoot(const std::filesystem::path& folder) {
+        auto node = std::make_unique<WalkNode>();
         std::error_code ec;
         // The folder the user named may itself be a link; nothing below it is followed.
         std::filesystem::path root = std::filesystem::canonical(folder, ec);
         if (ec || !std::filesystem::is_directory(root, ec)) {
-            result_.problems.push_back({folder.string(), "folder not found"});
-            return;
+            node->problemPath = folder.string();
+            node->rootProblem = "folder not found";
+            return node;
         }
+        node->problemPath = root.string();
         if (platform::IsPseudoFileSystem(root)) {
-            result_.problems.push_back({root.string(), "a system file system (proc, sysfs ...): not searched"});
-            return;
+            node->rootProblem = "a system file system (proc, sysfs ...): not searched";
+            return node;
         }
         if (auto st = platform::StatEntry(root)) {
-            if (!folders_.insert({st->device, st->inode}).second) return;  // already searched
+            node->identified = true;
+            node->device = st->device;
+            node->inode = st->inode;
         }
-        platform::FolderReader reader;
-        std::string prefix = root.string();
-        if (!reader.read(prefix)) {
-            result_.problems.push_back({prefix, "folder cannot be read"});
-            return;
-        }
-        if (prefix.back() != '/') prefix.push_back('/');
-        walk(reader, prefix);
+        node->path = node->problemPath;
+        if (node->path.back() != '/') node->path.push_back('/');
+        node->ancestry = std::make_shared<const Ancestry>(Ancestry{node->device, node->inode, nullptr});
+        return node;
     }
 
-private:
     bool nameMatches(std::string_view name) const {
         for (const auto& m : masks_)
             if (m.matches(name)) return true;
         return false;
     }
 
-    bool walk(platform::FolderReader& reader, std::string& prefix) {
-        const std::size_t base = prefix.size();
-        bool parentExcluded = false;
-        if (!excl_.empty()) parentExcluded = excl_.matchesAny(prefix);  // the folder with its separator
-        for (std::size_t i = 0; i < reader.count(); ++i) {
-            if (stop_.stop_requested()) return false;
-            std::string_view name = reader.name(i);
-            platform::EntryKind kind = reader.kind(i);
+    void work(bool reporting) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (stack_.empty() && active_ > 0 && !finished_) wake_.wait(lock);
+            if (stack_.empty() || finished_) {
+                finished_ = true;
+                wake_.notify_all();
+                return;
+            }
+            Task task = std::move(stack_.back());
+            stack_.pop_back();
+            ++active_;
+            lock.unlock();
+            std::vector<Task> children;
+            if (!stop_.stop_requested()) readFolder(task, children);
+            if (reporting && progress_) {
+                progress_->foldersVisited(visited_.load());
+                progress_->filesFound(found_.load());
+            }
+            lock.lock();
+            --active_;
+            if (stop_.stop_requested()) {
+                finished_ = true;
+                stack_.clear();
+                wake_.notify_all();
+                continue;
+            }
+            // Last in, first out, the first sub-folder on top: the walk stays deep and
+            // few parents wait with their folders open.
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back(std::move(*it));
+            if (!children.empty()) wake_.notify_all();
+        }
+    }
+
+    void readFolder(Task& task, std::vector<Task>& children) {
+        WalkNode& node = *task.node;
+        auto reader = std::make_shared<platform::FolderReader>();
+        bool ok = task.parent ? reader->readChild(*task.parent, task.index) : reader->read(node.problemPath);
+        task.parent.reset();
+        if (!ok) {
+            node.unreadable = true;
+            return;
+        }
+        const bool parentExcluded = !excl_.empty() && excl_.matchesAny(node.path);  // the folder with its separator
+        // Exact room for the files: the records stay until the walk ends.
+        std::size_t fileCount = 0;
+        for (std::size_t i = 0; i < reader->count(); ++i) fileCount += reader->kind(i) == platform::EntryKind::File;
+        node.files.reserve(fileCount);
+        std::string path = node.path;
+        const std::size_t base = path.size();
+        std::uint64_t found = 0, visited = 0;
+        for (std::size_t i = 0; i < reader->count(); ++i) {
+            if (stop_.stop_requested()) break;
+            std::string_view name = reader->name(i);
+            platform::EntryKind kind = reader->kind(i);
             if (kind == platform::EntryKind::Folder) {
-                ++visited_;
-                if (progress_) progress_->foldersVisited(visited_);
-                prefix.append(name);
-                bool skip = !excl_.empty() && excl_.excludedPath(prefix);
-                if (!skip) {
-                    auto st = reader.status(i);
-                    if (!st || st->kind != platform::EntryKind::Folder) skip = true;
-                    // Only a mount point can start another file system: the kernel's
-                    // pseudo ones (proc, sysfs ...) hold no files of the user.
-                    else if (st->device != reader.device() && platform::IsPseudoFileSystem(prefix)) skip = true;
-                    else if (!folders_.insert({st->device, st->inode}).second) skip = true;  // a bind-mount loop or a second root
-                }
-                if (!skip) {
-                    platform::FolderReader child;
-                    if (child.readChild(reader, i)) {
-                        prefix.push_back('/');
-                        bool go = walk(child, prefix);
-                        prefix.resize(base);
-                        if (!go) return false;
-                        continue;
-                    }
-                    result_.problems.push_back({prefix, "folder cannot be read"});
-                }
-                prefix.resize(base);
+                ++visited;
+                path.resize(base);
+                path.append(name);
+                if (!excl_.empty() && excl_.excludedPath(path)) continue;
+                auto st = reader->status(i);
+                if (!st || st->kind != platform::EntryKind::Folder) continue;
+                // Only a mount point can start another file system: the kernel's
+                // pseudo ones (proc, sysfs ...) hold no files of the user.
+                if (st->device != reader->device() && platform::IsPseudoFileSystem(path)) continue;
+                bool loop = false;
+                for (const Ancestry* a = node.ancestry.get(); a && !loop; a = a->parent.get())
+                    loop = a->device == st->device && a->inode == st->inode;
+                if (loop) continue;  // a bind-mount loop
+                auto child = std::make_unique<WalkNode>();
+                child->path = path + '/';
+                child->identified = true;
+                child->device = st->device;
+                child->inode = st->inode;
+                child->ancestry = std::make_shared<const Ancestry>(Ancestry{st->device, st->inode, node.ancestry});
+                node.childAt.push_back(static_cast<std::uint32_t>(node.files.size()));
+                children.push_back(Task{child.get(), reader, i});
+                node.children.push_back(std::move(child));
             } else if (kind == platform::EntryKind::File) {
                 if (!nameMatches(name)) continue;
-                prefix.append(name);
-                bool excluded = !excl_.empty() && (parentExcluded || excl_.matchesAny(name) || excl_.matchesAny(prefix));
-                if (!excluded) take(reader, i, prefix, base);
-                prefix.resize(base);
+                if (!excl_.empty()) {
+                    path.resize(base);
+                    path.append(name);
+                    if (parentExcluded || excl_.matchesAny(name) || excl_.matchesAny(path)) continue;
+                }
+                auto st = reader->status(i);
+                if (!st || st->kind != platform::EntryKind::File) continue;  // vanished or replaced
+                Scanned s;
+                s.size = st->size;
+                s.modified = seconds(st->modifiedNs);
+                s.created = seconds(st->createdNs);
+                s.device = st->device;
+                s.inode = st->inode;
+                s.nameOffset = node.names.size();
+                s.nameLength = static_cast<std::uint32_t>(name.size());
+                node.names.append(name);
+                node.files.push_back(s);
+                ++found;
             }
             // Links and special files are neither searched nor followed.
         }
-        return true;
+        if (node.files.capacity() > node.files.size() + node.files.size() / 4) node.files.shrink_to_fit();
+        node.ancestry.reset();  // the sub-folders hold the chain now
+        visited_ += visited;
+        found_ += found;
+        nameBytes_ += node.names.size();
     }
 
-    void take(platform::FolderReader& reader, std::size_t i, const std::string& path, std::size_t nameStart) {
-        auto st = reader.status(i);
-        if (!st || st->kind != platform::EntryKind::File) return;  // vanished or replaced
-        Scanned s;
-        s.path = path;
-        s.size = st->size;
-        s.modified = seconds(st->modifiedNs);
-        s.created = seconds(st->createdNs);
-        s.nameStart = static_cast<std::uint32_t>(nameStart);
-        s.device = st->device;
-        s.inode = st->inode;
-        out_.push_back(std::move(s));
-        if (progress_) progress_->filesFound(out_.size());
+    // Appends node and what is below it to the table in depth-first order, freeing
+    // each folder's record once it is in.
+    static void emit(WalkNode& node, IdSet& seen, FileTable& table, std::vector<DupProblem>& problems) {
+        const auto folder = static_cast<std::uint32_t>(table.folders.size());
+        table.folders.push_back(std::move(node.path));
+        const std::uint64_t base = table.names.size();
+        table.names.append(node.names);
+        node.names = std::string();
+        std::size_t next = 0;  // the next file to take
+        auto takeFiles = [&](std::size_t upTo) {
+            for (; next < upTo; ++next) {
+                Scanned s = node.files[next];
+                s.nameOffset += base;
+                s.folder = folder;
+                table.files.push_back(s);
+            }
+        };
+        for (std::size_t k = 0; k < node.children.size(); ++k) {
+            takeFiles(node.childAt[k]);
+            auto& child = node.children[k];
+            if (!seen.insert({child->device, child->inode}).second) {
+                child.reset();  // a bind mount of a folder already searched
+                continue;
+            }
+            if (child->unreadable) {
+                child->path.pop_back();
+                problems.push_back({std::move(child->path), "folder cannot be read"});
+            }
+            else emit(*child, seen, table, problems);
+            child.reset();
+        }
+        takeFiles(node.files.size());
+        node.files = std::vector<Scanned>();
+        node.children = std::vector<std::unique_ptr<WalkNode>>();
     }
 
-    const DupSearchRequest& req_;
     DupProgress* progress_;
     std::stop_token stop_;
-    DupSearchResult& result_;
-    std::vector<Scanned>& out_;
     ExclusionSet excl_;
     std::vector<DupMask> masks_;
-    IdSet folders_;
-    std::uint64_t visited_ = 0;
+    unsigned threads_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Task> stack_;
+    unsigned active_ = 0;
+    bool finished_ = false;
+    std::atomic<std::uint64_t> visited_{0}, found_{0}, nameBytes_{0};
 };
 
 // Groups the given records into classes of equal keys; classOf receives the class ids.
@@ -193,9 +363,10 @@ platform::LocalDateTime localOf(std::int64_t secondsSinceEpoch) {
     return ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)));
 }
 
-TDFL makeRecord(const Scanned& s, const platform::ContentDigest* digest) {
+TDFL makeRecord(const FileTable& table, std::uint32_t i, const platform::ContentDigest* digest) {
+    const Scanned& s = table.files[i];
     TDFL t;
-    t.FullName = s.path;
+    t.FullName = table.path(i);
     t.Size = s.size;
     t.Created = localOf(s.created);
     t.Modified = localOf(s.modified);
@@ -214,14 +385,12 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         result.noMask = true;
         return result;
     }
-    std::vector<Scanned> files;
+    FileTable table;
+    std::vector<Scanned>& files = table.files;
     if (progress) progress->phase(DupPhase::Scanning);
     {
-        Scanner scanner(req, progress, stop, result, files);
-        for (const auto& folder : req.folders) {
-            if (stop.stop_requested()) break;
-            scanner.scanRoot(folder);
-        }
+        Scanner scanner(req, progress, stop);
+        scanner.scan(req.folders, table, result.problems);
     }
     // A file reached by several paths (overlapping folders, hard links) is taken once:
     // the path met first stays. Sorting beats a hash set of every file here.
@@ -260,8 +429,9 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         if (!req.isLocked) return;
         std::vector<std::uint32_t> kept;
         for (std::uint32_t i : indices) {
-            if (req.isLocked(files[i].path)) {
-                result.problems.push_back({files[i].path, "in use: left out"});
+            std::string path = table.path(i);
+            if (req.isLocked(path)) {
+                result.problems.push_back({std::move(path), "in use: left out"});
                 --result.scanned;
             } else {
                 kept.push_back(i);
@@ -277,7 +447,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         leaveOutLocked(all);
         for (std::uint32_t i : all) {
             if (stop.stop_requested()) break;
-            result.FoundDuplicates.push_back(makeRecord(files[i], nullptr));
+            result.FoundDuplicates.push_back(makeRecord(table, i, nullptr));
             if (progress) progress->duplicatesDetected(result.FoundDuplicates.size());
         }
         return finish();
@@ -285,7 +455,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
 
     // Cheap keys first: name, size, times (content implies size).
     const bool bySize = c.fileSize || c.content;
-    auto name = [&](std::uint32_t i) { return std::string_view(files[i].path).substr(files[i].nameStart); };
+    auto name = [&](std::uint32_t i) { return table.name(i); };
     std::vector<std::uint32_t> classOf(n, 0);
     std::uint32_t classes = classify(
         all, classOf,
@@ -314,7 +484,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         std::unordered_map<std::uint32_t, Id3Fields> tags;
         for (std::uint32_t i : candidates) {
             if (stop.stop_requested()) return finish();
-            tags.emplace(i, ReadId3(*reader, files[i].path));
+            tags.emplace(i, ReadId3(*reader, table.path(i)));
         }
         std::vector<std::uint32_t> prev = classOf;
         classes = classify(
@@ -346,89 +516,104 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         std::vector<std::uint32_t> toRead;
         for (std::uint32_t i : candidates)
             if (files[i].size > 0) toRead.push_back(i);  // empty files are all equal; nothing to read
-        // First pass on the larger files: the hash of their first block. A file whose
-        // start matches no other of its class cannot be a duplicate, and most of its
-        // bytes are never read; the full digests below still decide every match.
+        // Files of more than two blocks are first told apart by a hash of their first
+        // block: one whose start matches no other of its class cannot be a duplicate,
+        // and the rest of it is never read. Each file is opened once: a file whose start
+        // was already seen in its class is read to its end on the same open; only the
+        // first file of each such start is opened a second time. The full digests below
+        // still decide every match.
+        constexpr std::size_t kHead = 4096;
         std::vector<bool> unique(n, false);
-        {
-            constexpr std::size_t kHead = 4096;
-            std::vector<std::uint32_t> large;
-            for (std::uint32_t i : toRead)
-                if (files[i].size > kHead * 2) large.push_back(i);
-            if (large.size() >= 2) {
-                std::vector<std::uint64_t> head(n, 0);
-                std::atomic<std::size_t> nextLarge{0};
-                auto headWork = [&] {
-                    auto reader = platform::MakeContentReader();
-                    for (;;) {
-                        std::size_t k = nextLarge.fetch_add(1);
-                        if (k >= large.size()) break;
-                        std::uint32_t i = large[k];
-                        if (stop.stop_requested()) {
-                            status[i] = platform::ReadStatus::Stopped;
-                            continue;
-                        }
-                        status[i] = reader->hashHead(files[i].path, kHead, &head[i]);
-                    }
-                };
-                {
-                    std::vector<std::jthread> helpers;
-                    for (unsigned t = 1; t < std::max(1u, req.readThreads) && large.size() > 16; ++t)
-                        helpers.emplace_back(headWork);
-                    headWork();
-                }
-                struct KeyHash {
-                    std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& k) const {
-                        return mix(k.first, k.second);
-                    }
-                };
-                std::unordered_map<std::pair<std::uint32_t, std::uint64_t>, std::uint32_t, KeyHash> count(
-                    large.size() * 2 + 1);
-                for (std::uint32_t i : large)
-                    if (status[i] == platform::ReadStatus::Ok) ++count[{classOf[i], head[i]}];
-                std::vector<std::uint32_t> rest;
-                for (std::uint32_t i : toRead) {
-                    bool isLarge = files[i].size > kHead * 2;
-                    if (isLarge && status[i] != platform::ReadStatus::Ok) continue;  // settled by the first pass
-                    if (isLarge && count[{classOf[i], head[i]}] < 2) {
-                        unique[i] = true;
-                        continue;
-                    }
-                    rest.push_back(i);
-                }
-                toRead.swap(rest);
-            }
-        }
-        const std::uint64_t total = toRead.size();
-        std::atomic<std::size_t> nextIndex{0};
-        std::atomic<std::uint64_t> done{0};
-        // The in-use test runs on the few files that turn out to be duplicates (below):
-        // leaving out a file only changes its own class, so the outcome is the same.
-        const bool testInUse = false;
-        auto work = [&](bool reporting) {
-            auto reader = platform::MakeContentReader();
-            for (;;) {
-                std::size_t k = nextIndex.fetch_add(1);
-                if (k >= toRead.size()) break;
-                std::uint32_t i = toRead[k];
-                if (stop.stop_requested()) {
-                    status[i] = platform::ReadStatus::Stopped;
-                    continue;
-                }
-                auto r = reader->hashFile(files[i].path, files[i].size, true, testInUse, stop);
-                status[i] = r.status;
-                digests[i] = r.digest;
-                std::uint64_t d = done.fetch_add(1) + 1;
-                if (reporting && progress && (d % 64 == 0 || d == total)) progress->detecting(d, total);
+        struct KeyHash {
+            std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& k) const {
+                return mix(k.first, k.second);
             }
         };
-        {
+        struct HeadSeen {
+            std::uint32_t first;
+            std::uint32_t count;
+        };
+        std::mutex headMutex;
+        std::unordered_map<std::pair<std::uint32_t, std::uint64_t>, HeadSeen, KeyHash> heads;
+        std::vector<std::uint32_t> again;  // first files of a start seen twice: read to the end later
+        std::vector<unsigned char> whole(n, 0);  // bytes, not bits: threads set them side by side
+        std::atomic<std::uint64_t> done{0};
+        std::atomic<std::uint64_t> total{toRead.size()};
+        // No in-use test while reading: it runs on the few files that turn out to be
+        // duplicates (below); leaving out a file only changes its own class, so the
+        // outcome is the same.
+        // The pool takes the list in runs of neighbours, as they mostly share a folder;
+        // each run is read as one batch.
+        auto onPool = [&](const std::vector<std::uint32_t>& list, auto fn) {
+            constexpr std::size_t kRun = 64;
+            std::atomic<std::size_t> next{0};
+            auto work = [&](bool reporting) {
+                auto reader = platform::MakeContentReader();
+                std::vector<platform::HashJob> jobs;
+                for (;;) {
+                    std::size_t from = next.fetch_add(kRun);
+                    if (from >= list.size()) break;
+                    std::size_t to = std::min(list.size(), from + kRun);
+                    if (stop.stop_requested()) {
+                        for (std::size_t k = from; k < to; ++k) status[list[k]] = platform::ReadStatus::Stopped;
+                        continue;
+                    }
+                    fn(*reader, list.data() + from, to - from, jobs);
+                    std::uint64_t d = done.fetch_add(to - from) + (to - from);
+                    if (reporting && progress) progress->detecting(d, total.load());
+                }
+            };
             std::vector<std::jthread> helpers;
-            for (unsigned t = 1; t < std::max(1u, req.readThreads) && toRead.size() > 16; ++t)
+            for (unsigned t = 1; t < std::max(1u, req.readThreads) && list.size() > 16; ++t)
                 helpers.emplace_back([&] { work(false); });
             work(true);
-        }
-        if (progress) progress->detecting(done.load(), total);
+        };
+        auto store = [&](const std::uint32_t* run, const std::vector<platform::HashJob>& jobs) {
+            for (std::size_t k = 0; k < jobs.size(); ++k) {
+                std::uint32_t i = run[k];
+                status[i] = jobs[k].status;
+                digests[i] = jobs[k].digest;
+                whole[i] = jobs[k].whole;
+            }
+        };
+        onPool(toRead, [&](platform::ContentReader& reader, const std::uint32_t* run, std::size_t count,
+                           std::vector<platform::HashJob>& jobs) {
+            jobs.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint32_t i = run[k];
+                jobs[k].path = table.path(i);
+                jobs[k].size = files[i].size;
+                jobs[k].head = files[i].size > kHead * 2 ? kHead : 0;
+            }
+            reader.hashBatch(
+                jobs,
+                [&](std::size_t k, std::uint64_t h) {
+                    const std::uint32_t i = run[k];
+                    std::lock_guard g(headMutex);
+                    auto [it, inserted] = heads.try_emplace({classOf[i], h}, HeadSeen{i, 0});
+                    if (++it->second.count == 2) again.push_back(it->second.first);
+                    return !inserted;
+                },
+                stop);
+            store(run, jobs);
+        });
+        total += again.size();
+        std::sort(again.begin(), again.end());  // scan order: neighbours share a folder
+        onPool(again, [&](platform::ContentReader& reader, const std::uint32_t* run, std::size_t count,
+                          std::vector<platform::HashJob>& jobs) {
+            jobs.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                jobs[k].path = table.path(run[k]);
+                jobs[k].size = files[run[k]].size;
+                jobs[k].head = 0;
+            }
+            reader.hashBatch(jobs, [](std::size_t, std::uint64_t) { return true; }, stop);
+            store(run, jobs);
+        });
+        // A larger file whose start is shared by no other file of its class.
+        for (std::uint32_t i : toRead)
+            if (status[i] == platform::ReadStatus::Ok && !whole[i]) unique[i] = true;
+        if (progress) progress->detecting(done.load(), total.load());
         // Files that could not be read are left out (reported), so unknown content
         // never counts as equal to anything.
         std::vector<std::uint32_t> readable;
@@ -440,14 +625,14 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
                     break;
                 case platform::ReadStatus::Stopped: incomplete[classOf[i]] = true; break;
                 case platform::ReadStatus::InUse:
-                    result.problems.push_back({files[i].path, "in use: left out"});
+                    result.problems.push_back({table.path(i), "in use: left out"});
                     --result.scanned;
                     break;
                 case platform::ReadStatus::Changed:
-                    result.problems.push_back({files[i].path, "changed during the search: left out"});
+                    result.problems.push_back({table.path(i), "changed during the search: left out"});
                     break;
                 case platform::ReadStatus::Failed:
-                    result.problems.push_back({files[i].path, "cannot be read: left out of the content comparison"});
+                    result.problems.push_back({table.path(i), "cannot be read: left out of the content comparison"});
                     break;
             }
         }
@@ -488,7 +673,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         auto& m = members[classOf[i]];
         if (m.empty() || m.front() != i) continue;
         for (auto it = m.rbegin(); it != m.rend(); ++it)
-            result.FoundDuplicates.push_back(makeRecord(files[*it], c.content ? &digests[*it] : nullptr));
+            result.FoundDuplicates.push_back(makeRecord(table, *it, c.content ? &digests[*it] : nullptr));
         m.clear();
         if (progress) progress->duplicatesDetected(result.FoundDuplicates.size());
     }

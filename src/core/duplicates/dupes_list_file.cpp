@@ -1,6 +1,7 @@
 #include "core/duplicates/dupes_list_file.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_set>
 
@@ -41,13 +42,6 @@ std::optional<T> number(std::string_view text) {
     return value;
 }
 
-bool isFlag(std::string_view t) {
-    if (number<long long>(t)) return true;
-    std::string lower;
-    for (char c : t) lower.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
-    return lower == "true" || lower == "false";
-}
-
 int daysIn(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -85,14 +79,22 @@ DupesSaveOutcome SaveDupesList(const std::filesystem::path& file, SearchMode mod
     for (bool on : criteria.asArray()) header.push_back(on ? "-1" : "0");
     lines.push_back(JoinQuotedCsv(header));
     for (const auto& r : records) {
-        if (r.FullName.find_first_of("\r\n") != std::string::npos || r.FullName.find("\",\"") != std::string::npos) {
+        // A line break or a NUL cannot be stored in a line; other names are checked by
+        // reading the written line back, since the format has no escape.
+        if (r.FullName.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             out.skipped.push_back(r.FullName);
             continue;
         }
         std::vector<std::string> f{r.FullName, std::to_string(r.Size)};
         appendTime(f, r.Created);
         appendTime(f, r.Modified);
-        f.push_back(std::to_string(currentCrc(reader, r.FullName)));
+        f.push_back("0");
+        std::string line = JoinQuotedCsv(f);
+        if (SplitQuotedCsv(line) != f) {
+            out.skipped.push_back(r.FullName);
+            continue;
+        }
+        f.back() = std::to_string(currentCrc(reader, r.FullName));
         lines.push_back(JoinQuotedCsv(f));
     }
     out.ok = platform::WriteFileAtomic(file, JoinLinesCrLf(lines), &out.error);
@@ -108,6 +110,7 @@ DupesLoadOutcome ParseDupesList(std::string_view bytes) {
         out.records.clear();
         return out;
     };
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a BOM left by an editor
     std::vector<std::string> lines = SplitLines(bytes);
     bool header = true;
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -118,26 +121,26 @@ DupesLoadOutcome ParseDupesList(std::string_view bytes) {
         if (!fields) return fail(lineNo, "a quoted field is not closed");
         if (header) {
             header = false;
-            if (fields->size() != 9) return fail(lineNo, "not a duplicates list (the header has " +
-                                                            std::to_string(fields->size()) + " fields, 9 expected)");
+            // Fields after the ninth are not read; a mode number other than the three leaves
+            // the mode alone, and a criterion is on only when its text reads as true.
+            if (fields->size() < 9) return fail(lineNo, "not a duplicates list (the header has " +
+                                                           std::to_string(fields->size()) + " fields, 9 expected)");
             auto mode = number<long long>((*fields)[0]);
             if (!mode) return fail(lineNo, "not a duplicates list (the search mode is not a number)");
             std::array<bool, 8> flags{};
-            for (std::size_t k = 0; k < 8; ++k) {
-                if (!isFlag((*fields)[k + 1])) return fail(lineNo, "not a duplicates list (criterion " +
-                                                                       std::to_string(k + 1) + " is not a flag)");
-                flags[k] = FlagIsTrue((*fields)[k + 1]);
-            }
+            for (std::size_t k = 0; k < 8; ++k) flags[k] = FlagIsTrue((*fields)[k + 1]);
             if (*mode >= 0 && *mode <= 2) out.mode = static_cast<SearchMode>(*mode);
             out.criteria = DetectCriteria::fromArray(flags);
             continue;
         }
         const auto& f = *fields;
+        // Fields after the fifteenth are not read.
         if (f.size() < 15) return fail(lineNo, "has " + std::to_string(f.size()) + " fields, 15 expected");
-        if (f.size() > 15) return fail(lineNo, "has " + std::to_string(f.size()) + " fields, 15 expected");
         TDFL r;
         r.FullName = f[0];
         if (r.FullName.empty()) return fail(lineNo, "the path is empty");
+        // The system would act on the part before the NUL: another file.
+        if (r.FullName.find('\0') != std::string::npos) return fail(lineNo, "the path holds a NUL byte");
         // A relative path would be taken from wherever the program runs.
         if (!std::filesystem::path(r.FullName).is_absolute())
             return fail(lineNo, "the path \"" + r.FullName + "\" is not a full path");
@@ -156,11 +159,18 @@ DupesLoadOutcome ParseDupesList(std::string_view bytes) {
 }
 
 DupesLoadOutcome LoadDupesList(const std::filesystem::path& file) {
-    auto bytes = platform::ReadFileBytes(file);
+    DupesLoadOutcome failed;
+    auto st = platform::StatTarget(file);
+    if (st && st->kind != platform::EntryKind::File) {
+        failed.error = st->kind == platform::EntryKind::Folder ? "is a folder, not a duplicates list"
+                                                                : "is not a regular file";
+        return failed;
+    }
+    // Only a regular file is opened: a FIFO in its place would block the load.
+    auto bytes = platform::ReadRegularFile(file, UINTMAX_MAX);
     if (!bytes) {
-        DupesLoadOutcome out;
-        out.error = "cannot read " + file.string();
-        return out;
+        failed.error = "cannot read " + file.string();
+        return failed;
     }
     DupesLoadOutcome out = ParseDupesList(*bytes);
     if (out.ok) out.merged = MergeSameFiles(out.records);

@@ -22,7 +22,9 @@ namespace tidyrex::duplicates {
 struct DupesSaveOutcome {
     bool ok = false;
     std::string error;
-    std::vector<std::string> skipped;  // paths that no line can hold (line breaks, a quote-comma-quote)
+    // Paths that no line can hold (line breaks, NUL, a quote-comma-quote): not written, so
+    // the list saved is partial; every other line is read back the way it was written.
+    std::vector<std::string> skipped;
 };
 
 // The file rows of a result list, in list order.
@@ -42,9 +44,10 @@ struct DupesLoadOutcome {
     std::vector<std::string> merged;         // rows dropped: another row names the same file
 };
 
-// Reads a list. The first malformed line (a relative path among them) stops the load
-// with an error naming it; the header's mode and criteria are still returned. An
-// empty file is an empty list. Rows that reach one file by several paths are merged
+// Reads a list. The first malformed line (a relative path, a NUL in a path among them)
+// stops the load with an error naming it; the header's mode and criteria are still
+// returned. An empty file is an empty list; a folder or another special file is an
+// error. A leading UTF-8 BOM and fields past the last one are ignored. Rows that reach one file by several paths are merged
 // into the first (see MergeSameFiles).
 DupesLoadOutcome LoadDupesList(const std::filesystem::path& file);
 // The same without looking at the disk (no merging).

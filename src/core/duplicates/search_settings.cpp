@@ -1,5 +1,8 @@
 #include "core/duplicates/search_settings.h"
 
+#include "core/text/encoding.h"
+#include "platform/file_io.h"
+
 namespace tidyrex::duplicates {
 
 const std::string_view kBuiltinGroupWildcards =
@@ -143,6 +146,52 @@ std::optional<SearchMode> SearchModeFromName(std::string_view name) {
     if (name == "mp3") return SearchMode::MP3Files;
     if (name == "user") return SearchMode::UserSettings;
     return std::nullopt;
+}
+
+namespace {
+
+bool isHome(const std::filesystem::path& p, const std::filesystem::path& home) {
+    return p.lexically_normal() == home.lexically_normal() ||
+           p.lexically_normal() == (home / "").lexically_normal();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> UserDirsDocuments(std::string_view text, const std::filesystem::path& home) {
+    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+    std::optional<std::filesystem::path> found;
+    for (const std::string& raw : SplitLines(text)) {
+        std::string_view line = raw;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.rfind(key, 0) != 0) continue;
+        std::string_view rest = line.substr(key.size());
+        // The value as the shell reads it: in double quotes a backslash takes the next character.
+        std::string value;
+        if (!rest.empty() && rest.front() == '"') {
+            for (std::size_t i = 1; i < rest.size() && rest[i] != '"'; ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+                value += rest[i];
+            }
+        } else {
+            value = std::string(rest);
+        }
+        std::optional<std::filesystem::path> p;
+        if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) p = home / std::filesystem::path(value.substr(5)).relative_path();
+        else if (!value.empty() && value.front() == '/') p = std::filesystem::path(value);
+        // A later line wins, as when the file is sourced; a line naming nothing usable is passed over.
+        if (p) found = isHome(*p, home) ? std::nullopt : p;
+    }
+    return found;
+}
+
+std::filesystem::path DocumentsFolder(const platform::Environment& env) {
+    const std::filesystem::path home = env.homeFolder();
+    if (auto bytes = platform::ReadRegularFile(env.configHome() / "user-dirs.dirs", 64 * 1024))
+        if (auto docs = UserDirsDocuments(*bytes, home)) return *docs;
+    if (auto v = env.variable("XDG_DOCUMENTS_DIR"); v && !v->empty() && v->front() == '/' && !isHome(*v, home))
+        return *v;
+    return home / "Documents";
 }
 
 }  // namespace tidyrex::duplicates

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "platform/environment.h"
 
 namespace tidyrex::duplicates {
 
@@ -93,5 +95,16 @@ ModeState ChooseMode(Settings& settings, SearchMode mode, const TextFn& text = n
 
 // Names used on the command line ("groups", "mp3", "user").
 std::optional<SearchMode> SearchModeFromName(std::string_view name);
+
+// The user's documents folder, the default search folder and the place of saved lists:
+// XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an absolute
+// path; localised desktops name it "Dokumente", "Documenti" ...), else the variable
+// XDG_DOCUMENTS_DIR, else ~/Documents. Never the home folder itself (the setting
+// "$HOME/" switches the folder off): the folder may not exist.
+std::filesystem::path DocumentsFolder(const platform::Environment& env);
+
+// XDG_DOCUMENTS_DIR of a user-dirs.dirs text with $HOME expanded; nullopt when the text
+// names none, or names a relative path or the home folder.
+std::optional<std::filesystem::path> UserDirsDocuments(std::string_view text, const std::filesystem::path& home);
 
 }  // namespace tidyrex::duplicates

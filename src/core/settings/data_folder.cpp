@@ -37,9 +37,11 @@ LineFile ReadLineFile(const fs::path& path) {
     auto bytes = platform::ReadFileBytes(path);
     if (!bytes) return unreadable("exists but cannot be read");
     file.state = LineFile::State::Read;
-    file.lines = SplitLines(WithoutBom(*bytes));
+    file.lines = LinesOfFile(*bytes);
     return file;
 }
+
+std::vector<std::string> LinesOfFile(std::string_view bytes) { return SplitLines(WithoutBom(bytes)); }
 
 namespace {
 

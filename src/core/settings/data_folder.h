@@ -27,6 +27,8 @@ struct LineFile {
     bool unreadable() const { return state == State::Unreadable; }
 };
 LineFile ReadLineFile(const std::filesystem::path& path);
+// The lines of such a file's bytes, as ReadLineFile gives them.
+std::vector<std::string> LinesOfFile(std::string_view bytes);
 
 // Appends the lines (CR LF) to a list file, creating it when missing; the file is
 // replaced atomically. False with a reason when it cannot be read or written.

@@ -137,7 +137,6 @@ RuleLists::RuleLists(fs::path configFolder, platform::Registry& registry, const 
     : configFolder_(std::move(configFolder)), registry_(registry), env_(env) {}
 
 void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& report) {
-    const ListFormat& format = FormatOf(kind);
     const std::string name(fileName);
     LineFile file = ReadLineFile(configFolder_ / name);
     if (file.unreadable()) {
@@ -146,8 +145,14 @@ void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& 
         return;
     }
     // A missing file is an empty list.
-    for (std::size_t n = 0; n < file.lines.size(); ++n) {
-        const std::string& raw = file.lines[n];
+    readLines(kind, name, file.lines, report);
+}
+
+void RuleLists::readLines(ListKind kind, const std::string& name, const std::vector<std::string>& lines,
+                          ListsReport& report) {
+    const ListFormat& format = FormatOf(kind);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& raw = lines[n];
         const std::string line = DecodeAnsiLine(raw);
         if (isBlank(line)) continue;
         ListEntry entry;
@@ -172,13 +177,20 @@ void RuleLists::readFile(ListKind kind, std::string_view fileName, ListsReport& 
             // An age limit that cannot be read must never act as some other age.
             if (kind == ListKind::CustomFolders && !ParseDays(entry.fields[3])) {
                 report.skipped.push_back({name, n + 1, line, "days to keep is not a whole number of days: " + entry.fields[3]});
-                keptLines_[name].push_back(line);
+                keptLines_[name].push_back(raw);
                 continue;
             }
         }
         if (line != raw) rawLines_[name][composeLine(format, entry)] = raw;
         lists_[index(kind)].push_back(std::move(entry));
     }
+}
+
+ListsReport RuleLists::ReadListBytes(ListKind kind, std::string_view fileName, std::string_view bytes) {
+    ListsReport report;
+    readLines(kind, std::string(fileName), LinesOfFile(bytes), report);
+    loaded_[index(kind)] = true;
+    return report;
 }
 
 void RuleLists::appendBuiltInMasks() {
@@ -255,8 +267,14 @@ std::vector<std::string> RuleLists::lineTexts(ListKind kind, std::string_view to
     return lines;
 }
 
-void RuleLists::saveFile(ListKind kind, std::string_view fileName, std::vector<std::string> lines,
-                         ListsReport& report) {
+std::string RuleLists::ListFileText(ListKind kind, std::string_view fileName, ListsReport& report) const {
+    std::vector<std::string> lines = lineTexts(kind, fileName, report);
+    if (auto kept = keptLines_.find(std::string(fileName)); kept != keptLines_.end())
+        lines.insert(lines.end(), kept->second.begin(), kept->second.end());
+    return JoinLinesCrLf(lines);
+}
+
+void RuleLists::saveFile(ListKind kind, std::string_view fileName, ListsReport& report) {
     const std::string name(fileName);
     if (unreadable_.count(name)) {
         report.errors.push_back({name, "not saved: it could not be read, so saving would lose its contents", kind});
@@ -270,13 +288,14 @@ void RuleLists::saveFile(ListKind kind, std::string_view fileName, std::vector<s
         report.errors.push_back({name, "not saved: the file is read-only", kind});
         return;
     }
-    if (auto kept = keptLines_.find(name); kept != keptLines_.end())
-        lines.insert(lines.end(), kept->second.begin(), kept->second.end());
+    const std::string text = ListFileText(kind, fileName, report);
     std::string error;
-    if (!platform::WriteFileAtomic(path, JoinLinesCrLf(lines), &error)) report.errors.push_back({name, error, kind});
+    if (!platform::WriteFileAtomic(path, text, &error)) report.errors.push_back({name, error, kind});
 }
 
-ListsReport RuleLists::SaveLists() {
+ListsReport RuleLists::SaveLists() { return SaveLists(registry_); }
+
+ListsReport RuleLists::SaveLists(platform::Registry& flagStore) {
     ListsReport report;
     std::error_code ec;
     fs::create_directories(configFolder_, ec);
@@ -285,10 +304,10 @@ ListsReport RuleLists::SaveLists() {
         if (!loaded_[k] && lists_[k].empty()) continue;
         const ListFormat& format = FormatOf(kind);
         for (std::string_view file : {format.defaultFile, format.userFile})
-            if (!file.empty()) saveFile(kind, file, lineTexts(kind, file, report), report);
+            if (!file.empty()) saveFile(kind, file, report);
     }
 
-    Settings settings(registry_);
+    Settings settings(flagStore);
     bool opened = false;
     for (const ListEntry& e : entries(ListKind::Masks)) {
         if (e.origin != kInternalOrigin || e.fields.empty()) continue;

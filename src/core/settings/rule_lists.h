@@ -128,10 +128,20 @@ public:
     // never loaded and is empty is not written (so an unloaded list never wipes a file).
     // An entry with a line break in a field is left out and reported in notSaved.
     ListsReport SaveLists();
+    // The same, with the flags of the built-in masks written to flagStore (a batch that
+    // the caller writes out together with other settings).
+    ListsReport SaveLists(platform::Registry& flagStore);
     // The Default button after the default files were restored: reloads the lists
     // (the custom folders only when programConfigFolder holds "customfldrs.ini"),
     // removes exact repeats and switches off every entry of a user file. Writes nothing.
     ListsReport DefaultButtonReload(const std::filesystem::path& programConfigFolder);
+
+    // Reads a list file's bytes as the named file of the kind, appending to the list as
+    // LoadLists would (without shadowing or the built-in masks); tests and fuzzing.
+    ListsReport ReadListBytes(ListKind kind, std::string_view fileName, std::string_view bytes);
+    // The text SaveLists writes to the named file of the kind: the entries from it, then
+    // the lines kept because they were not entries. Entries left out go to report.notSaved.
+    std::string ListFileText(ListKind kind, std::string_view fileName, ListsReport& report) const;
 
     std::vector<ListEntry>& entries(ListKind kind) { return lists_[index(kind)]; }
     const std::vector<ListEntry>& entries(ListKind kind) const { return lists_[index(kind)]; }
@@ -151,8 +161,9 @@ private:
     static std::size_t index(ListKind kind) { return static_cast<std::size_t>(kind); }
     void loadOne(ListKind kind, ListsReport& report);
     void readFile(ListKind kind, std::string_view fileName, ListsReport& report);
+    void readLines(ListKind kind, const std::string& name, const std::vector<std::string>& lines, ListsReport& report);
     void appendBuiltInMasks();
-    void saveFile(ListKind kind, std::string_view fileName, std::vector<std::string> lines, ListsReport& report);
+    void saveFile(ListKind kind, std::string_view fileName, ListsReport& report);
     std::vector<std::string> lineTexts(ListKind kind, std::string_view toFile, ListsReport& report) const;
     const std::string* rawLineOf(const std::string& file, const std::string& line) const;
 

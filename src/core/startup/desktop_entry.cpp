@@ -235,17 +235,51 @@ bool IsSwitchedOff(const DesktopEntry& entry) {
 }
 
 std::string WithHiddenOverride(std::string_view bytes) {
-    std::string text(bytes);
-    std::vector<std::string> lines = SplitLines(text);
-    std::string out;
+    // Lines are copied as they are, their ends included; the added lines end the way the
+    // file's first line does (CR LF or LF).
+    struct Line {
+        std::string_view whole, text;
+    };
+    // A byte-order mark stays in front of everything, the added group included: the reader
+    // drops it and takes the line after it as the first line.
+    const std::string_view bom = bytes.substr(0, bytes.size() - WithoutBom(bytes).size());
+    bytes.remove_prefix(bom.size());
+    std::vector<Line> lines;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
+        Line l{bytes.substr(pos, end - pos), bytes.substr(pos, end - pos)};
+        if (!l.text.empty() && l.text.back() == '\n') l.text.remove_suffix(1);
+        lines.push_back(l);
+        pos = end;
+    }
+    // A last line without an end that stops at a CR gets an LF: it becomes a CR LF line.
+    const std::string eol = !lines.empty() && lines.front().text.ends_with("\r") ? "\r\n" : "\n";
+    const std::string mainGroup = std::string(kMainGroup) + eol;
+    const std::string override = "Hidden=true" + eol + "X-GNOME-Autostart-enabled=false" + eol;
+    bool hasMain = false;
+    for (const Line& l : lines) hasMain |= trim(l.text) == kMainGroup;
+
+    std::string out(bom);
+    auto endLine = [&] {
+        if (out.size() > bom.size() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
+    };
     bool seenMain = false, inMain = false, inserted = false;
-    for (const std::string& raw : lines) {
-        std::string_view line = trim(raw);
+    for (const Line& l : lines) {
+        std::string_view line = trim(l.text);
         if (isGroupLine(line)) {
+            // Without a group of its own the launcher gets one before its first group:
+            // lines outside every group stay outside, so nothing they say becomes a key.
+            if (!hasMain && !inserted) {
+                out += mainGroup + override;
+                inserted = true;
+            }
             inMain = line == kMainGroup && !seenMain;
             if (inMain) {
                 seenMain = true;
-                out += raw + "\nHidden=true\nX-GNOME-Autostart-enabled=false\n";
+                out += l.whole;
+                endLine();
+                out += override;
                 inserted = true;
                 continue;
             }
@@ -253,9 +287,12 @@ std::string WithHiddenOverride(std::string_view bytes) {
             std::string_view key = keyOf(line);
             if (key == "Hidden" || key == "X-GNOME-Autostart-enabled") continue;
         }
-        out += raw + "\n";
+        out += l.whole;
     }
-    if (!inserted) out = "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n" + out;
+    if (!inserted) {
+        endLine();
+        out += mainGroup + override;
+    }
     return out;
 }
 

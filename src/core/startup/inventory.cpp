@@ -109,6 +109,7 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
         if (tooLarge && notes) notes->push_back(tooLargeNote(e.path()));
         DesktopEntry entry = bytes ? ParseDesktopEntry(*bytes) : DesktopEntry{};
         row.File = resolveInPath(LauncherProgram(entry), c.searchPath);
+        row.Icon = entry.get("Icon").value_or("");
         if (c.desktopRules && (nested || IsSwitchedOff(entry))) {
             row.Status = EntryStatus::Disabled;
             row.switchedOffInPlace = true;
@@ -129,6 +130,12 @@ std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher
     return resolveInPath(LauncherProgram(ParseDesktopEntry(*bytes)), config.searchPath);
 }
 
+std::string LauncherIcon(const fs::path& launcher) {
+    auto bytes = ReadLauncherFile(launcher);
+    if (!bytes) return {};
+    return ParseDesktopEntry(*bytes).get("Icon").value_or("");
+}
+
 void ReadRunKey(const StartupConfig& config, const StartupLocation& location, std::vector<StartupEntry>& rows) {
     auto& reg = *config.registry;
     if (!reg.keyExists(location.root, location.keyPath)) return;
@@ -137,7 +144,7 @@ void ReadRunKey(const StartupConfig& config, const StartupLocation& location, st
         auto v = reg.readValue(location.root, location.keyPath, name);
         // The system starts only text values; others are not listed.
         if (!v || v->type != RegType::String) continue;
-        rows.push_back({name, EntryStatus::Active, EntryType::Registry, v->text, location.displayName, false});
+        rows.push_back({name, EntryStatus::Active, EntryType::Registry, v->text, location.displayName, false, {}});
     }
 }
 
@@ -181,6 +188,7 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
             if (!rec->overrideFile.empty() && !fs::exists(fs::symlink_status(launcher, ec)))
                 launcher = fs::path(rec->RootKey) / rec->originalName;
             row.File = ShortcutTarget(config, launcher);
+            row.Icon = LauncherIcon(launcher);
             row.Location = rec->RootKey;
         }
         rows.push_back(std::move(row));

@@ -30,6 +30,8 @@ void ReadDisabledEntries(const StartupConfig& config, std::vector<StartupEntry>&
 // The program a launcher starts (with its full path when found in the search path),
 // or empty when the file is missing or names none.
 std::string ShortcutTarget(const StartupConfig& config, const std::filesystem::path& launcher);
+// The launcher's Icon= value (a theme name or a path), or empty.
+std::string LauncherIcon(const std::filesystem::path& launcher);
 
 // Launchers are small; a larger file is not read.
 inline constexpr std::uintmax_t kLauncherMaxBytes = 1024 * 1024;

@@ -388,7 +388,62 @@ OpResult deleteKeepingShadow(const StartupConfig& c, const StartupEntry& row, co
 
 }  // namespace
 
-OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
+namespace {
+
+// A system launcher kept off by a user copy, or moved into the store by an earlier version.
+bool isSystemRecord(const StartupConfig& c, const std::optional<DisabledRecord>& rec) {
+    if (!rec || rec->Type == "Reg") return false;
+    bool userShadow = !rec->overrideFile.empty() && SameFolder(rec->RootKey, c.userFolder);
+    return !userShadow && (!rec->overrideFile.empty() || IsSystemFolder(c, rec->RootKey));
+}
+
+}  // namespace
+
+bool BelongsToSystem(const StartupConfig& config, const StartupEntry& row) {
+    if (row.Type != EntryType::Link) return false;
+    if (row.Status == EntryStatus::Active || row.switchedOffInPlace) return IsSystemFolder(config, row.Location);
+    return isSystemRecord(config, ReadDisabledRecord(config, row.Name));
+}
+
+OpResult MoveLauncher(const StartupConfig& config, StartupEntry& row, const fs::path& targetFolder) {
+    if (row.Type != EntryType::Link || row.Status != EntryStatus::Active) return notApplicable();
+    if (SameFolder(row.Location, targetFolder)) return {};
+    if (IsSystemFolder(config, row.Location))
+        return refusedText(config, "mess_SystemMove",
+                           "\"%s\" belongs to the system and cannot be moved. Disable it for this user instead.",
+                           row.Name);
+    fs::path launcher = fs::path(row.Location) / row.Name;
+    if (!present(launcher)) return targetMissing(config, launcher.string());
+    std::string error;
+    if (SameFolder(targetFolder, config.userFolder)) {
+        if (!platform::CreateFolders(targetFolder, &error)) return changeFailed(config, row.Name, error);
+    } else if (!isFolder(targetFolder)) {
+        return targetMissing(config, FolderDisplay(targetFolder));
+    }
+    fs::path target = targetFolder / row.Name;
+    if (present(target)) return nameExists(config, row.Name);
+    // A user launcher that hides a system one would let the system one start once it is gone.
+    if (SameFolder(row.Location, config.userFolder))
+        if (auto system = ShadowedSystemLauncher(config, row.Name); system && !SameFolder(system->parent_path(), targetFolder))
+            return refusedText(config, "mess_MoveWouldUncover",
+                               "\"%s\" keeps the system launcher of the same name from starting, so it stays where "
+                               "it is. Disable or delete it instead.",
+                               row.Name);
+    // A rename puts the new file in place and takes the old one in one step; across file
+    // systems the whole copy is written before the original goes.
+    if (!platform::MoveEntry(launcher, target, &error)) return changeFailed(config, row.Name, error);
+    if (IsSystemFolder(config, targetFolder)) {
+        std::error_code ec;
+        fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                        fs::perm_options::add | fs::perm_options::nofollow, ec);
+    }
+    row.Location = FolderDisplay(targetFolder);
+    return {};
+}
+
+namespace {
+
+OpResult deleteEntry(const StartupConfig& config, const StartupEntry& row) {
     auto& reg = *config.registry;
     auto systemEntry = [&] {
         return refusedText(config, "mess_SystemEntry",
@@ -415,9 +470,7 @@ OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
     }
     auto rec = ReadDisabledRecord(config, row.Name);
     bool userShadow = rec && !rec->overrideFile.empty() && SameFolder(rec->RootKey, config.userFolder);
-    // A system launcher kept off by a user copy, or moved into the store by an earlier version.
-    if (rec && rec->Type != "Reg" && !userShadow && (!rec->overrideFile.empty() || IsSystemFolder(config, rec->RootKey)))
-        return systemEntry();
+    if (isSystemRecord(config, rec)) return systemEntry();
     if (row.Type == EntryType::Link) {
         std::error_code ec;
         fs::remove(config.storeFolder / row.Name, ec);
@@ -436,6 +489,45 @@ OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
     }
     if (rec) dropRecord(config, row.Name);
     return {};
+}
+
+journal::ItemIdentity identityOf(const StartupConfig& config, const StartupEntry& row) {
+    journal::ItemIdentity id;
+    id.name = row.Name;
+    id.detail = row.File;
+    fs::path file;
+    if (row.Type == EntryType::Link && (row.Status == EntryStatus::Active || row.switchedOffInPlace)) {
+        file = fs::path(row.Location) / row.Name;
+        id.type = "launcher";
+    } else if (row.Status == EntryStatus::Active) {
+        id.path = row.Location + "\\" + row.Name;
+        id.type = "registry value";
+        return id;
+    } else {
+        file = config.storeFolder / row.Name;
+        id.type = row.Type == EntryType::Link ? "disabled launcher" : "disabled entry";
+    }
+    id.path = file.string();
+    if (auto st = platform::StatEntry(file)) {
+        id.device = st->device;
+        id.inode = st->inode;
+        id.size = st->size;
+        id.modifiedNs = st->modifiedNs;
+    }
+    return id;
+}
+
+}  // namespace
+
+OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row) {
+    journal::RunJournal run(config.journal, journal::RunKind::Startup, "startup-delete", {identityOf(config, row)});
+    OpResult res = deleteEntry(config, row);
+    if (res.ok()) run.outcome(1, journal::ItemStatus::Done, "removed");
+    else run.outcome(1, journal::ItemStatus::Failed, "not-removed", res.message);
+    run.finish(false);
+    // What the caller shows is what was journaled.
+    if (!res.ok()) res.message = run.record().outcomes.back().reason;
+    return res;
 }
 
 OpResult CreateRunValue(const StartupConfig& config, const StartupLocation& location, std::string_view name,

@@ -38,6 +38,17 @@ OpResult EnableEntry(const StartupConfig& config, StartupEntry& row);
 // not text; the value then stays where it was.
 OpResult MoveToLocation(const StartupConfig& config, StartupEntry& row, std::string_view targetDisplayName);
 
+// Moves an active launcher of a folder of the user's (not a system folder) into another
+// launcher folder, byte for byte: the new file is in place before the old one goes.
+// Refused when the target folder is missing (the user folder is created) or already
+// holds that file name, or the launcher belongs to the system; nothing changes then.
+// Moved into a system folder, the launcher becomes readable by every user.
+OpResult MoveLauncher(const StartupConfig& config, StartupEntry& row, const std::filesystem::path& targetFolder);
+
+// True for rows that belong to the system: a launcher of a system folder, active or kept
+// off for this user by a switched-off copy. They are disabled and enabled, never deleted.
+bool BelongsToSystem(const StartupConfig& config, const StartupEntry& row);
+
 // The title and question asked before DeleteEntry.
 struct Question {
     std::string title, text;
@@ -46,7 +57,9 @@ Question DeleteQuestion(const StartupConfig& config, const StartupEntry& row);
 
 // Removes the row's entry for good (after the caller's confirmation): an active
 // launcher file or registry value, or a store record with its stored launcher.
-// On Done the caller drops the row.
+// On Done the caller drops the row. Journaled in config.journal: what the entry was
+// (the launcher file with its identity, or the value or record) before, and the
+// outcome after; a refusal's message is the journaled reason.
 OpResult DeleteEntry(const StartupConfig& config, const StartupEntry& row);
 
 // Writes a new text value under an existing registry location; refused when the key

@@ -33,6 +33,7 @@ StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Reg
                                  const fs::path& dataFolder) {
     StartupConfig c;
     c.registry = &registry;
+    c.journal.folder = journal::JournalFolderOf(dataFolder);
     c.userFolder = env.configHome() / "autostart";
     // Every absolute entry of XDG_CONFIG_DIRS, in order; the XDG default when there is none.
     if (auto dirs = env.variable("XDG_CONFIG_DIRS")) {

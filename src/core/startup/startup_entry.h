@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/journal/journal.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
 
@@ -26,6 +27,7 @@ struct StartupEntry {
     std::string Location;  // location display name, or the launcher's folder with a trailing separator
     // A launcher switched off in its own file by another program (not in the store).
     bool switchedOffInPlace = false;
+    std::string Icon;  // the launcher's Icon= (a theme name or a path); empty: none
     bool operator==(const StartupEntry&) const = default;
 };
 
@@ -58,6 +60,8 @@ struct StartupConfig {
     // PATH used to show a launcher's program with its full path; empty: shown as written.
     std::string searchPath;
     TextLookup text;  // empty: English defaults
+    // Where deletions are journaled (the data folder's Journal; empty folder: in memory only).
+    journal::JournalPlace journal;
 
     std::string Text(std::string_view section, std::string_view key, std::string_view fallback) const;
 };

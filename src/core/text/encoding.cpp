@@ -133,7 +133,8 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     std::size_t total = 0;
     for (const auto& l : lines) total += l.size() + 2;
     std::string out;
-    out.reserve(total);
+    out.reserve(total + 3);
+    if (!lines.empty() && WithoutBom(lines.front()).size() != lines.front().size()) out += "\xEF\xBB\xBF";
     for (const auto& l : lines) {
         out += l;
         out += "\r\n";

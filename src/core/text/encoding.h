@@ -23,7 +23,9 @@ bool HasLineBreak(std::string_view text);
 // Splits text into lines at CR LF or a lone LF (a lone CR stays in the line).
 // A final line without a line end counts; blank lines are kept.
 std::vector<std::string> SplitLines(std::string_view text);
-// Joins lines, each followed by CR LF.
+// Joins lines, each followed by CR LF. A first line that itself starts with a byte-order
+// mark gets one more in front, since a reader drops one (WithoutBom) and the line must
+// come back whole.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 
 }  // namespace tidyrex

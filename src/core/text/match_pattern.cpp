@@ -94,7 +94,13 @@ std::string FoldCase(std::string_view text) {
     return out;
 }
 
-Pattern::Pattern(std::string_view pattern) : source_(pattern) {
+std::uint32_t Pattern::foldChar(std::uint32_t c) const {
+    if (asciiOnly_) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return fold(c);
+}
+
+Pattern::Pattern(std::string_view pattern, CaseFold caseFold)
+    : source_(pattern), asciiOnly_(caseFold == CaseFold::AsciiOnly) {
     for (std::size_t i = 0; i < pattern.size();) {
         std::size_t len;
         std::uint32_t c = decodeView(pattern, i, len);
@@ -122,12 +128,12 @@ Pattern::Pattern(std::string_view pattern) : source_(pattern) {
             Token t{Op::Set, first != i + 1, static_cast<std::uint32_t>(ranges_.size() / 2), 0};
             for (std::size_t j = first; j < close;) {
                 std::size_t l1;
-                std::uint32_t lo = fold(decodeView(pattern, j, l1));
+                std::uint32_t lo = foldChar(decodeView(pattern, j, l1));
                 std::uint32_t hi = lo;
                 j += l1;
                 if (j + 1 < close && pattern[j] == '-') {
                     std::size_t l2;
-                    hi = fold(decodeView(pattern, j + 1, l2));
+                    hi = foldChar(decodeView(pattern, j + 1, l2));
                     j += 1 + l2;
                     if (hi < lo) std::swap(lo, hi);
                 }
@@ -139,7 +145,7 @@ Pattern::Pattern(std::string_view pattern) : source_(pattern) {
             i = close + 1;
             continue;
         }
-        tokens_.push_back({Op::Char, false, fold(c), 0});
+        tokens_.push_back({Op::Char, false, foldChar(c), 0});
         i += len;
     }
 
@@ -187,9 +193,9 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
             bool ok = false;
             switch (tok.op) {
                 case Op::Any: ok = true; break;
-                case Op::Char: ok = fold(ch) == tok.value; break;
+                case Op::Char: ok = foldChar(ch) == tok.value; break;
                 case Op::Set: {
-                    std::uint32_t f = fold(ch);
+                    std::uint32_t f = foldChar(ch);
                     bool in = false;
                     for (std::uint32_t r = 0; r < tok.count && !in; ++r) {
                         std::uint32_t lo = ranges_[2 * (tok.value + r)], hi = ranges_[2 * (tok.value + r) + 1];

@@ -19,10 +19,14 @@
 
 namespace tidyrex {
 
+// Which letters a pattern folds: those listed above, or A-Z only (the duplicate
+// finder's rule, the same as its name comparison).
+enum class CaseFold : std::uint8_t { Letters, AsciiOnly };
+
 class Pattern {
 public:
     Pattern() = default;
-    explicit Pattern(std::string_view pattern);
+    explicit Pattern(std::string_view pattern, CaseFold fold = CaseFold::Letters);
 
     // Whole-text match of the concatenation of up to three pieces (a path and a name
     // are tested without being joined first).
@@ -49,6 +53,9 @@ private:
     std::string literal_;                // Exact/Suffix/Prefix: lower-cased ASCII text
     Shape shape_ = Shape::Generic;
     bool valid_ = true;
+    bool asciiOnly_ = false;  // CaseFold::AsciiOnly
+
+    std::uint32_t foldChar(std::uint32_t c) const;
 };
 
 // Convenience for one-off tests (prepares the pattern each time).

@@ -144,11 +144,24 @@ std::string QuoteCommand(const std::vector<std::string>& argv) {
     return out;
 }
 
+std::string NativeArchitecture(const std::vector<Stanza>& status) {
+    for (const auto& s : status) {
+        if (s.get("Package").value_or("") != "dpkg") continue;
+        auto w = words(s.get("Status").value_or(""));
+        if (w.size() != 3 || w[2] != "installed") continue;
+        std::string arch = s.get("Architecture").value_or("");
+        if (!arch.empty() && arch != "all") return arch;
+    }
+    return {};
+}
+
 std::vector<SourceEntry> DpkgEntries(std::string_view status, std::string_view extendedStates,
-                                     const std::vector<std::string>& elevation) {
+                                     const std::vector<std::string>& elevation, std::string nativeArch) {
     std::set<std::string> autoInstalled = AutoInstalledPackages(extendedStates);
     std::vector<SourceEntry> out;
-    for (const auto& s : ParseStanzas(status)) {
+    const std::vector<Stanza> stanzas = ParseStanzas(status);
+    if (nativeArch.empty()) nativeArch = NativeArchitecture(stanzas);
+    for (const auto& s : stanzas) {
         auto pkg = s.get("Package");
         auto st = s.get("Status");
         if (!pkg || pkg->empty() || !st) continue;
@@ -162,7 +175,8 @@ std::vector<SourceEntry> DpkgEntries(std::string_view status, std::string_view e
         e.DisplayName = e.KeyName;
         e.Publisher = publisherOf(s);
         e.DisplayVersion = s.get("Version").value_or("");
-        bool isAuto = autoInstalled.count(*pkg + ":" + arch) || autoInstalled.count(*pkg);
+        bool isAuto = autoInstalled.count(*pkg + ":" + arch) || autoInstalled.count(*pkg) ||
+                      (arch == "all" && !nativeArch.empty() && autoInstalled.count(*pkg + ":" + nativeArch));
         std::string priority = s.get("Priority").value_or("");
         e.IsUpdate = isAuto || isSystemSection(s.get("Section").value_or("")) ||
                      s.get("Essential").value_or("") == "yes" || priority == "required";

@@ -37,8 +37,15 @@ bool IsValidPackageName(std::string_view name);
 // (sections libs, oldlibs, libdevel, debug), essential and required packages and
 // those apt installed automatically are marked IsUpdate: the "Show updates" switch
 // shows them. elevation goes before "apt-get remove -- NAME" (e.g. "pkexec").
+// apt records the automatic mark of an "Architecture: all" package under the native
+// architecture: nativeArch names it, and when empty it is taken from the status
+// database (the architecture of the installed dpkg package).
 std::vector<SourceEntry> DpkgEntries(std::string_view status, std::string_view extendedStates,
-                                     const std::vector<std::string>& elevation);
+                                     const std::vector<std::string>& elevation, std::string nativeArch = {});
+
+// The architecture of the installed dpkg package of a status text (dpkg is always of
+// the native architecture); empty when the text has none.
+std::string NativeArchitecture(const std::vector<Stanza>& status);
 
 // The argument vector as text a user can read and paste into a shell (single quotes
 // where needed).

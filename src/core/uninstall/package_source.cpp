@@ -62,7 +62,83 @@ bool validAppId(const std::string& id) {
     });
 }
 
+// A top-level "key: value" of snap.yaml, quotes removed; empty when missing.
+std::string yamlField(const std::string& yaml, std::string_view key) {
+    for (const auto& raw : SplitLines(yaml)) {
+        std::string_view line = raw;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != ':') continue;
+        std::string_view v = line.substr(key.size() + 1);
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+        return std::string(v);
+    }
+    return {};
+}
+
 }  // namespace
+
+bool IsValidSnapName(std::string_view name) {
+    std::string_view key;
+    if (auto u = name.find('_'); u != std::string_view::npos) {
+        key = name.substr(u + 1);
+        name = name.substr(0, u);
+        if (key.empty() || key.size() > 10) return false;
+        for (char c : key)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    if (name.empty() || name.size() > 40 || name.front() == '-' || name.back() == '-') return false;
+    bool letter = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') letter = true;
+        else if (c == '-') {
+            if (name[i + 1] == '-') return false;
+        } else if (c < '0' || c > '9') return false;
+    }
+    return letter;
+}
+
+std::vector<std::string> InstalledSnapNames(const fs::path& snapsFolder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(snapsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        std::error_code sec;
+        if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".snap") != 0 || !it->is_regular_file(sec)) continue;
+        file.resize(file.size() - 5);
+        auto u = file.rfind('_');  // the revision follows the last "_"
+        if (u == std::string::npos || u == 0) continue;
+        names.push_back(file.substr(0, u));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<SourceEntry> SnapEntries(const platform::SnapInstallation& inst, const std::vector<std::string>& elevation) {
+    std::vector<SourceEntry> out;
+    for (const auto& name : InstalledSnapNames(inst.snapsFolder)) {
+        std::string yaml = readText(inst.mountFolder / name / "current/meta/snap.yaml");
+        SourceEntry e;
+        e.KeyName = "snap:" + name;
+        std::string title = yamlField(yaml, "title");
+        e.DisplayName = title.empty() ? name : title;
+        e.DisplayVersion = yamlField(yaml, "version");
+        std::string type = yamlField(yaml, "type");
+        e.IsUpdate = type == "base" || type == "os" || type == "core" || type == "snapd" || type == "kernel" ||
+                     type == "gadget";
+        if (IsValidSnapName(name)) {
+            e.UninstallArgv = elevation;
+            for (const char* a : {"snap", "remove"}) e.UninstallArgv.push_back(a);
+            e.UninstallArgv.push_back(name);
+            e.UninstallString = QuoteCommand(e.UninstallArgv);
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
 
 std::vector<SourceEntry> FlatpakEntries(const platform::FlatpakInstallation& inst) {
     std::vector<SourceEntry> out;
@@ -103,11 +179,22 @@ std::vector<SourceEntry> PackageSource::Entries() const {
     if (!system_.dpkgStatus.empty()) {
         std::string status = readText(system_.dpkgStatus);
         std::string ext = system_.aptExtendedStates.empty() ? std::string() : readText(system_.aptExtendedStates);
-        out = DpkgEntries(status, ext, system_.elevation);
+        out = DpkgEntries(status, ext, system_.elevation, system_.nativeArchitecture);
     }
     for (const auto& inst : system_.flatpak) {
         auto apps = FlatpakEntries(inst);
         out.insert(out.end(), apps.begin(), apps.end());
+    }
+    if (system_.snap) {
+        for (auto& e : SnapEntries(*system_.snap, system_.elevation)) {
+            // Ubuntu's transitional packages carry the name of the snap they install.
+            for (const auto& earlier : out)
+                if (earlier.DisplayName == e.DisplayName) {
+                    e.DisplayName += " (snap)";
+                    break;
+                }
+            out.push_back(std::move(e));
+        }
     }
     return out;
 }

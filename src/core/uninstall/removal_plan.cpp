@@ -6,6 +6,7 @@
 
 #include "core/text/encoding.h"
 #include "core/uninstall/dpkg_status.h"
+#include "core/uninstall/package_source.h"
 #include "platform/file_io.h"
 
 namespace tidyrex::uninstall {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kFlatpakUser = "flatpak:user:";
 constexpr std::string_view kFlatpakSystem = "flatpak:system:";
+constexpr std::string_view kSnap = "snap:";
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -54,6 +56,30 @@ std::optional<FlatpakKey> flatpakKey(const std::string& key) {
     if (key.rfind(kFlatpakUser, 0) == 0) return FlatpakKey{true, key.substr(kFlatpakUser.size())};
     if (key.rfind(kFlatpakSystem, 0) == 0) return FlatpakKey{false, key.substr(kFlatpakSystem.size())};
     return std::nullopt;
+}
+
+std::optional<std::string> snapName(const std::string& key) {
+    if (key.rfind(kSnap, 0) == 0) return key.substr(kSnap.size());
+    return std::nullopt;
+}
+
+// The bytes of the snap's revisions kept in the snaps folder (0 when none is there).
+std::uint64_t snapBytes(const fs::path& snapsFolder, const std::string& name, bool* found = nullptr) {
+    std::uint64_t total = 0;
+    bool any = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(snapsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".snap") != 0) continue;
+        auto u = file.rfind('_');
+        if (u == std::string::npos || file.compare(0, u, name) != 0 || u != name.size()) continue;
+        std::error_code sec;
+        if (!it->is_regular_file(sec)) continue;
+        any = true;
+        total += it->file_size(sec);
+    }
+    if (found) *found = any;
+    return total;
 }
 
 const platform::FlatpakInstallation* installationOf(const platform::PackageSystem& s, bool user) {
@@ -117,6 +143,7 @@ std::map<std::string, std::uint64_t> InstalledSizes(std::string_view status) {
 
 RemovalKind KindOf(const TMyUninstallList& entry) {
     if (flatpakKey(entry.KeyName)) return RemovalKind::Flatpak;
+    if (snapName(entry.KeyName)) return RemovalKind::Snap;
     if (entry.KeyRemovable) return RemovalKind::Program;
     return RemovalKind::Dpkg;
 }
@@ -143,6 +170,7 @@ RemovalPlan PackageRemover::Plan(const TMyUninstallList& entry) const {
     switch (plan.kind) {
         case RemovalKind::Dpkg: return planDpkg(std::move(plan));
         case RemovalKind::Flatpak: return planFlatpak(std::move(plan));
+        case RemovalKind::Snap: return planSnap(std::move(plan));
         case RemovalKind::Program: break;
     }
     // A program with its own uninstaller: what goes is up to that uninstaller.
@@ -236,8 +264,41 @@ RemovalPlan PackageRemover::planFlatpak(RemovalPlan plan) const {
     return plan;
 }
 
+RemovalPlan PackageRemover::planSnap(RemovalPlan plan) const {
+    const std::string name = *snapName(plan.entry.KeyName);
+    if (!IsValidSnapName(name)) {
+        plan.error = "\"" + name + "\" is not a valid snap name";
+        return plan;
+    }
+    bool found = false;
+    std::uint64_t bytes = system_.snap ? snapBytes(system_.snap->snapsFolder, name, &found) : 0;
+    if (!found) {
+        plan.notInstalled = true;
+        plan.error = name + " is not installed";
+        return plan;
+    }
+    plan.packages.push_back({name, plan.entry.DisplayVersion, bytes});
+    plan.bytesFreed = bytes;
+    if (system_.snapProgram.empty()) {
+        plan.error = "snap is needed to remove this snap";
+        return plan;
+    }
+    // snapd removes exactly this snap (its other revisions and data with it).
+    plan.command = system_.elevation;
+    for (std::string a : {system_.snapProgram.string(), std::string("remove"), name}) plan.command.push_back(std::move(a));
+    plan.ok = true;
+    return plan;
+}
+
 std::vector<std::string> PackageRemover::StillInstalled(const RemovalPlan& plan) const {
     std::vector<std::string> out;
+    if (plan.kind == RemovalKind::Snap) {
+        const std::string name = *snapName(plan.entry.KeyName);
+        bool found = false;
+        if (system_.snap) snapBytes(system_.snap->snapsFolder, name, &found);
+        if (found) out.push_back(name);
+        return out;
+    }
     if (plan.kind == RemovalKind::Flatpak) {
         auto key = flatpakKey(plan.entry.KeyName);
         const platform::FlatpakInstallation* inst = installationOf(system_, key->user);
@@ -280,7 +341,7 @@ RemovalResult PackageRemover::Execute(const RemovalPlan& plan,
         r.message = r.outcome.error;
         return r;
     }
-    bool elevated = plan.kind == RemovalKind::Dpkg && !system_.elevation.empty();
+    bool elevated = (plan.kind == RemovalKind::Dpkg || plan.kind == RemovalKind::Snap) && !system_.elevation.empty();
     if (elevated && r.outcome.signal == 0 && (r.outcome.exitCode == 126 || r.outcome.exitCode == 127)) {
         // pkexec: the dialog was dismissed (126) or the user is not allowed (127).
         r.status = RemovalStatus::Cancelled;
@@ -300,9 +361,48 @@ RemovalResult PackageRemover::Execute(const RemovalPlan& plan,
     return r;
 }
 
+namespace {
+
+std::string_view kindName(RemovalKind k) {
+    switch (k) {
+        case RemovalKind::Dpkg: return "package";
+        case RemovalKind::Flatpak: return "flatpak";
+        case RemovalKind::Snap: return "snap";
+        case RemovalKind::Program: return "program";
+    }
+    return "program";
+}
+
+void journalResult(journal::RunJournal& run, std::size_t number, const RemovalResult& r) {
+    using journal::ItemStatus;
+    std::string remaining;
+    for (const auto& p : r.remaining) remaining += (remaining.empty() ? "still installed: " : " ") + p;
+    std::string why = r.message;
+    if (!remaining.empty()) why = why.empty() ? remaining : remaining + "; " + why;
+    switch (r.status) {
+        case RemovalStatus::Removed: run.outcome(number, ItemStatus::Done, "removed"); break;
+        case RemovalStatus::Declined: run.outcome(number, ItemStatus::Skipped, "declined", "the user said no"); break;
+        case RemovalStatus::Cancelled: run.outcome(number, ItemStatus::Skipped, "cancelled", why); break;
+        case RemovalStatus::NotStarted: run.outcome(number, ItemStatus::Failed, "not-started", why); break;
+        case RemovalStatus::Failed: run.outcome(number, ItemStatus::Failed, "failed", why); break;
+    }
+}
+
+}  // namespace
+
 std::vector<RemovalResult> RemoveEntries(const std::vector<TMyUninstallList>& entries, const PackageRemover& remover,
                                          const RemovalSteps& steps, std::stop_token stop) {
     std::vector<RemovalResult> results;
+    std::vector<journal::ItemIdentity> plan;
+    for (const auto& e : entries) {
+        journal::ItemIdentity id;
+        id.path = e.KeyName;
+        id.type = std::string(kindName(KindOf(e)));
+        id.name = e.DisplayName;
+        id.detail = e.DisplayVersion;
+        plan.push_back(std::move(id));
+    }
+    journal::RunJournal run(steps.journal, journal::RunKind::Uninstall, "package", std::move(plan));
     for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
         RemovalResult r;
         r.entry = entries[i];
@@ -310,11 +410,13 @@ std::vector<RemovalResult> RemoveEntries(const std::vector<TMyUninstallList>& en
         if (!r.plan.ok) {
             r.message = r.plan.error;
             results.push_back(std::move(r));
+            journalResult(run, results.size(), results.back());
             continue;
         }
         if (!steps.confirm || !steps.confirm(r.plan, false)) {
             r.status = RemovalStatus::Declined;
             results.push_back(std::move(r));
+            journalResult(run, results.size(), results.back());
             continue;
         }
         // Right before the run: the set must still be the one the user agreed to.
@@ -336,11 +438,19 @@ std::vector<RemovalResult> RemoveEntries(const std::vector<TMyUninstallList>& en
         }
         if (!go) {
             results.push_back(std::move(r));
+            journalResult(run, results.size(), results.back());
             continue;
         }
+        // Right before the run: exactly what goes, and how.
+        std::vector<std::string> names;
+        for (const auto& p : r.plan.packages) names.push_back(p.name);
+        run.step(i + 1, std::move(names), r.plan.command);
         if (steps.starting) steps.starting(i, entries.size(), r.plan);
         results.push_back(remover.Execute(r.plan, steps.output));
+        journalResult(run, i + 1, results.back());
     }
+    run.finish(results.size() < entries.size());
+    if (steps.journaled) steps.journaled(run.record(), run.error());
     return results;
 }
 

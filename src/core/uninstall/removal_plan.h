@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/journal/journal.h"
 #include "core/uninstall/uninstall_record.h"
 #include "platform/packages.h"
 
 namespace tidyrex::uninstall {
 
-enum class RemovalKind { Dpkg, Flatpak, Program };
+enum class RemovalKind { Dpkg, Flatpak, Snap, Program };
 
 struct PlannedPackage {
     std::string name;
@@ -55,8 +56,8 @@ AptSimulation ParseAptSimulation(std::string_view output);
 std::map<std::string, std::uint64_t> InstalledSizes(std::string_view status);
 
 // Which tool removes an entry: "flatpak:user:ID" / "flatpak:system:ID" keys are
-// flatpak applications, keys of the registry kind run their own uninstaller, the
-// rest are dpkg packages.
+// flatpak applications, "snap:NAME" keys snaps, keys of the registry kind run their
+// own uninstaller, the rest are dpkg packages.
 RemovalKind KindOf(const TMyUninstallList& entry);
 
 using ToolRunner = std::function<platform::ProcessOutcome(const platform::ToolRun&)>;
@@ -98,6 +99,7 @@ public:
 private:
     RemovalPlan planDpkg(RemovalPlan plan) const;
     RemovalPlan planFlatpak(RemovalPlan plan) const;
+    RemovalPlan planSnap(RemovalPlan plan) const;
 
     platform::PackageSystem system_;
     ToolRunner runner_;
@@ -110,10 +112,17 @@ struct RemovalSteps {
     // The removal of the plan starts now (index, count).
     std::function<void(std::size_t, std::size_t, const RemovalPlan&)> starting;
     std::function<void(std::string_view)> output;
+    // Where the run is journaled: every entry at the start, the exact package set and
+    // command right before each removal, and each outcome.
+    journal::JournalPlace journal;
+    // Called at the end with the journal's records and why its file could not be
+    // written, if it could not.
+    std::function<void(const journal::RunRecord&, const std::string& error)> journaled;
 };
 
 // Removes the entries strictly one after another, in order: plan, ask, plan again
-// and compare, run, check. The stop token is tested between entries only.
+// and compare, run, check. The stop token is tested between entries only. The run is
+// journaled as steps.journal says.
 std::vector<RemovalResult> RemoveEntries(const std::vector<TMyUninstallList>& entries, const PackageRemover& remover,
                                          const RemovalSteps& steps, std::stop_token stop = {});
 

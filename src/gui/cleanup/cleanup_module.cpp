@@ -20,6 +20,7 @@
 #include "gui/cleanup/scan_results_page.h"
 #include "gui/cleanup/scan_start_page.h"
 #include "gui/cleanup/stats_panel.h"
+#include "gui/journal_report.h"
 #include "gui/qt_text.h"
 #include "gui/system_sound.h"
 #include "gui/tfrm_main.h"
@@ -115,7 +116,8 @@ CleanupModule::CleanupModule(TfrmMain& main)
       base_(main.dataFolder()),
       view_(temps_) {
     const platform::Volumes& volumes = main.services().volumes ? *main.services().volumes : *volumes_;
-    targets_ = std::make_unique<TargetList>(volumes, main.dataFolder());
+    targets_ = std::make_unique<TargetList>(volumes, main.dataFolder(),
+                                            main.services().env ? main.services().env->homeFolder() : std::filesystem::path());
     start_ = new ScanStartPage(*this);
     results_ = new ScanResultsPage(*this);
     stats_ = new StatsPanel(*this, &main);
@@ -183,6 +185,7 @@ std::optional<ScanRequest> CleanupModule::buildRequest(bool quick, std::shared_p
     req.volumes = main_.services().volumes ? main_.services().volumes : volumes_.get();
     req.locale = main_.services().locale;
     if (auto path = env.variable("PATH")) req.searchPath = *path;
+    req.homeFolder = env.homeFolder().string();
     if (main_.services().locale) {
         log = std::make_shared<ActivityLog>(options, *main_.services().locale);
         if (log->OpenLog()) req.log = log.get();
@@ -299,11 +302,19 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     live_.reset();
     scanning_ = false;
     if (result.stats.start != std::chrono::steady_clock::time_point{}) showStats(result.stats);
-    bool stopped = result.ending == ScanEnding::Stopped || main_.ScanStopRequested;
-    stats_->setModeLine(Text(EndModeText(stopped ? ScanEnding::Stopped : ScanEnding::Completed)));
-    stats_->setFolderLine(Text(EndFolderText(temps_.empty())));
+    const bool failed = result.ending == ScanEnding::Failed;
+    bool stopped = failed || result.ending == ScanEnding::Stopped || main_.ScanStopRequested;
+    stats_->setModeLine(Text(EndModeText(failed ? ScanEnding::Failed : stopped ? ScanEnding::Stopped : ScanEnding::Completed)));
+    QString folderLine = Text(EndFolderText(temps_.empty()));
+    // An unread folder may hold junk: "clean" would not be the whole truth.
+    if (result.unreadableFolders > 0)
+        folderLine += " - " + Text(UnreadableFoldersText()).replace("%s", QString::number(result.unreadableFolders));
+    stats_->setFolderLine(folderLine);
     if (!stopped) stats_->toMaximum();
     if (main_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
+    if (failed)
+        main_.prompter().message(&main_, Text("Options", "ZLWarningTitle", "Warning"),
+                                 Text(EndModeText(ScanEnding::Failed)) + ": " + Q(result.error), BoxIcon::Warning);
     QApplication::alert(&main_);
     main_.ScanIdle = true;
     stats_->setBusyPicture(false);
@@ -339,6 +350,7 @@ bool CleanupModule::DeleteSelected() {
     req.emptyFolderDescription = S(Text("Options", "EmptyFolder", "Empty folder"));
     req.rows = view_.ShownItems();
     if (req.rows.empty()) return false;
+    req.journal = main_.journalPlace();
 
     const std::string caption = S(Text("Main", "Mess_Delete_Title", "Confirm"));
     const QString question = Text("Main", "Mess_Delete", "Are you sure you want to delete the selected (%s) element?");
@@ -376,23 +388,8 @@ void CleanupModule::removalEnded() {
     results_->afterRemoval();
     if (!result.declined && !main_.AutoDeleteMode && result.outcome) {
         QString text = Text(OutcomeText(*result.outcome));
-        // What stayed behind, and why: never shown as removed.
-        QStringList left;
-        for (const auto& p : result.report.paths) {
-            switch (p.result) {
-                case PathResult::Removed:
-                case PathResult::Trashed:
-                case PathResult::MovedToFolder:
-                case PathResult::AlreadyGone:
-                case PathResult::ScheduledAtRestart: continue;
-                default: break;
-            }
-            if (left.size() == 10) {
-                left << "...";
-                break;
-            }
-            left << Q(p.path.string()) + (p.reason.empty() ? QString() : " (" + Q(p.reason) + ")");
-        }
+        // What stayed behind, and why, as the run's journal has it: never shown as removed.
+        QStringList left = LeftBehindLines(JournaledRun(result.report.journal));
         if (!left.isEmpty() && *result.outcome != RemovalOutcome::Stopped) text += "\n\n" + left.join('\n');
         main_.prompter().message(&main_, Text("Main", "Info", "Information"), text, BoxIcon::Information);
     }

@@ -23,6 +23,7 @@
 #include "gui/duplicates/dupes_results_page.h"
 #include "gui/duplicates/dupes_search_page.h"
 #include "gui/duplicates/dupes_settings_page.h"
+#include "gui/journal_report.h"
 #include "gui/qt_text.h"
 #include "gui/system_sound.h"
 #include "gui/tfrm_main.h"
@@ -84,13 +85,7 @@ fs::path DupesModule::groupsFile() const {
     return ProgramConfigFolderOf(*main_.services().env) / "fgroups.ini";
 }
 
-fs::path DupesModule::documentsFolder() const {
-    const platform::Environment& env = *main_.services().env;
-    if (auto d = env.variable("XDG_DOCUMENTS_DIR"); d && !d->empty()) return *d;
-    std::error_code ec;
-    fs::path docs = env.homeFolder() / "Documents";
-    return fs::is_directory(docs, ec) ? docs : env.homeFolder();
-}
+fs::path DupesModule::documentsFolder() const { return DocumentsFolder(*main_.services().env); }
 
 static QString WithBreaks(QString text) { return text.replace("%s", "\n\n"); }
 
@@ -214,9 +209,8 @@ bool DupesModule::DeleteChecked(std::optional<std::size_t> selectedRow) {
     base.dataHome = main_.services().env->dataHome();
     base.protectedPaths = {main_.services().env->homeFolder(), main_.dataFolder()};
     removal_ = std::make_shared<DeleteOutcome>();
-    notRemoved_ = std::make_shared<std::vector<std::string>>();
     auto outcome = removal_;
-    auto notRemoved = notRemoved_;
+    const journal::JournalPlace journal = main_.journalPlace();
     resultsPage_->model()->freeze(true);
     removing_ = true;
     resultsPage_->updateButtons();
@@ -233,20 +227,15 @@ bool DupesModule::DeleteChecked(std::optional<std::size_t> selectedRow) {
             return ctx.ask(caption, text);
         };
         cb.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
-        cb.remove = [&ctx, base, deleting, notRemoved](const std::vector<fs::path>& paths, RemovalKind kind) {
+        cb.journal = journal;
+        cb.remove = [&ctx, base, deleting](const std::vector<fs::path>& paths, RemovalKind kind,
+                                           const JournalSlot& slot) {
             cleanup::RemovalRequest req = base;
             req.method = kind;
-            for (const auto& p : paths) req.items.push_back({p, std::nullopt});
+            req.journalRun = slot.run;
+            for (const auto& p : paths) req.items.push_back({p, std::nullopt, {}, slot.firstNumber + req.items.size()});
             ctx.progress(0, static_cast<std::int64_t>(paths.size()), deleting);
-            auto report = cleanup::RemovePaths(req, ctx.stopToken());
-            for (const auto& r : report.paths) {
-                bool gone = r.result == cleanup::PathResult::Removed || r.result == cleanup::PathResult::Trashed ||
-                            r.result == cleanup::PathResult::MovedToFolder ||
-                            r.result == cleanup::PathResult::AlreadyGone;
-                if (!gone)
-                    notRemoved->push_back(r.path.string() + (r.reason.empty() ? "" : " (" + r.reason + ")"));
-            }
-            return report.stopped;
+            return cleanup::RemovePaths(req, ctx.stopToken()).stopped;
         };
         *outcome = duplicates::DeleteChecked(results_, base.method, cb, selectedRow, ctx.stopToken());
     });
@@ -279,15 +268,8 @@ void DupesModule::removalEnded() {
         default: break;
     }
     if (!text.isEmpty()) {
-        // What stayed, and why: never shown as removed.
-        QStringList left;
-        for (const auto& s : outcome.skipped) left << Q(s.path) + " (" + Q(s.reason) + ")";
-        if (notRemoved_)
-            for (const auto& s : *notRemoved_) left << Q(s);
-        if (left.size() > 10) {
-            left = left.mid(0, 10);
-            left << "...";
-        }
+        // What stayed, and why, as the run's journal has it: never shown as removed.
+        QStringList left = LeftBehindLines(JournaledRun(outcome.journal));
         if (!left.isEmpty()) text += "\n\n" + left.join('\n');
         main_.prompter().message(&main_, Text("Main", "Info", "Information"), text, BoxIcon::Information);
     }

@@ -96,7 +96,6 @@ private:
     QTimer liveTimer_;
     bool removing_ = false;
     std::shared_ptr<duplicates::DeleteOutcome> removal_;
-    std::shared_ptr<std::vector<std::string>> notRemoved_;
 };
 
 }  // namespace tidyrex::gui

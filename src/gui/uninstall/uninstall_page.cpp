@@ -527,8 +527,10 @@ void UninstallPage::Uninstall() {
     QPointer<TfrmRemoval> dlg = dialog_;
     auto remover = std::make_shared<uninstall::PackageRemover>(packages_);
     auto results = std::make_shared<std::vector<RemovalResult>>();
-    auto job = [entries, remover, results, dlg](JobContext& ctx) {
+    const journal::JournalPlace journal = main_.journalPlace();
+    auto job = [entries, remover, results, dlg, journal](JobContext& ctx) {
         uninstall::RemovalSteps steps;
+        steps.journal = journal;
         steps.confirm = [&](const uninstall::RemovalPlan& plan, bool changed) {
             // The dialog asks without a nested event loop; the worker waits for the answer.
             auto promise = std::make_shared<std::promise<bool>>();

@@ -110,22 +110,27 @@ struct Ancestry {
 };
 
 // A folder still to read: opened relative to its parent's descriptor, which stays open
-// only while some of its sub-folders are waiting.
+// only while some of its sub-folders are waiting. A start task names one of the walk's
+// folders by its path.
 struct Task {
     std::shared_ptr<Fd> parent;
     std::string name;
     std::shared_ptr<const Ancestry> ancestry;  // the folder itself and those above it
+    std::uint32_t root = 0;                    // the walk's folder it lies in
+    bool start = false;
 };
 
 struct FileId {
     dev_t dev;
     ino_t ino;
+    std::uint32_t root;
     bool operator==(const FileId&) const = default;
 };
 struct FileIdHash {
     std::size_t operator()(const FileId& id) const noexcept {
-        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 0x9E3779B97F4A7C15ull ^
-                                          static_cast<std::uint64_t>(id.dev));
+        return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(id.ino) * 0x9E3779B97F4A7C15ull ^
+                                           static_cast<std::uint64_t>(id.dev)) +
+                                          id.root);
     }
 };
 
@@ -143,25 +148,42 @@ struct Counts {
 
 class SizeWalk {
 public:
-    SizeWalk(const SizeWalkOptions& options, std::stop_token stop) : options_(options), stop_(std::move(stop)) {
+    SizeWalk(const SizeWalkOptions& options, std::stop_token stop, const std::function<void(std::size_t)>& started)
+        : options_(options), stop_(std::move(stop)), started_(started) {
         unsigned hw = std::max(1u, std::thread::hardware_concurrency());
         maxWorkers_ = options.threads ? options.threads : std::min(2u, hw);
     }
 
-    Counts run(Task root) {
-        stack_.push_back(std::move(root));
-        started_ = 1;
+    // Walks every folder; one result per folder, in their order.
+    std::vector<SizeWalkResult> run(const std::vector<fs::path>& folders) {
+        roots_ = static_cast<std::uint32_t>(folders.size());
+        totals_.assign(roots_, Counts{});
+        status_.assign(roots_, ListStatus::Failed);
+        // Last in, first out: the first folder on top, so they are taken up in order.
+        for (std::uint32_t r = roots_; r-- > 0;) stack_.push_back(Task{nullptr, withoutTrailingSlash(folders[r]), nullptr, r, true});
+        workers_ = 1;
         work();
         // Helpers are only added by workers, under the lock, before the walk can end.
         for (auto& t : helpers_) t.join();
-        return totals_;
+        std::vector<SizeWalkResult> out(roots_);
+        for (std::uint32_t r = 0; r < roots_; ++r) {
+            SizeWalkResult& w = out[r];
+            const Counts& c = totals_[r];
+            w.status = status_[r];
+            w.bytes = c.bytes;
+            w.files = c.files;
+            w.folders = c.folders;
+            w.unreadable = c.unreadable;
+            w.otherDevice = c.otherDevice;
+            w.loops = c.loops;
+            w.stopped = stopped_ || stop_.stop_requested();
+        }
+        return out;
     }
-
-    bool stopped() const { return stopped_; }
 
 private:
     void work() {
-        Counts local;
+        std::vector<Counts> local(roots_);
         std::vector<char> buffer(kBufferSize);
         std::vector<Task> children;
         std::unique_lock lock(mutex_);
@@ -175,13 +197,19 @@ private:
             Task task = std::move(stack_.back());
             stack_.pop_back();
             ++active_;
+            if (task.start && started_ && !stop_.stop_requested()) started_(task.root);
             lock.unlock();
 
             children.clear();
             if (stop_.stop_requested()) {
                 task = Task{};
+            } else if (task.start) {
+                startFolder(task, buffer, children, local[task.root]);
             } else {
-                readFolder(task, buffer, children, local);
+                int raw = ::openat(task.parent->get(), task.name.c_str(), kOpenFolder);
+                task.parent.reset();  // the parent's descriptor may close now
+                if (raw < 0) ++local[task.root].unreadable;  // no access, or vanished since it was listed
+                else readFolder(raw, task, buffer, children, local[task.root]);
             }
 
             lock.lock();
@@ -196,25 +224,38 @@ private:
             for (auto& c : children) stack_.push_back(std::move(c));
             if (!children.empty()) wake_.notify_all();
             // A second worker pays only when there is a queue to share.
-            if (!finished_ && started_ < maxWorkers_ && stack_.size() >= 4) {
+            if (!finished_ && workers_ < maxWorkers_ && stack_.size() >= 4) {
                 try {
                     helpers_.emplace_back([this] { work(); });
-                    ++started_;
+                    ++workers_;
                 } catch (...) {
-                    maxWorkers_ = started_;  // no thread to be had: go on with those there are
+                    maxWorkers_ = workers_;  // no thread to be had: go on with those there are
                 }
             }
         }
-        totals_.add(local);
+        for (std::uint32_t r = 0; r < roots_; ++r) totals_[r].add(local[r]);
     }
 
-    void readFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
-        int raw = ::openat(task.parent ? task.parent->get() : AT_FDCWD, task.name.c_str(), kOpenFolder);
-        task.parent.reset();  // the parent's descriptor may close now
+    // Opens one of the walk's folders by its path and reads it.
+    void startFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
+        struct stat st{};
+        ListStatus status;
+        int raw = openStartFolder(task.name, status, &st);
+        status_[task.root] = status;
         if (raw < 0) {
-            ++c.unreadable;  // no access, or vanished since it was listed
+            if (status == ListStatus::NoAccess) c.unreadable = 1;
             return;
         }
+        if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+            ::close(raw);
+            c.otherDevice = 1;
+            return;
+        }
+        task.ancestry = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, nullptr});
+        readFolder(raw, task, buffer, children, c);
+    }
+
+    void readFolder(int raw, Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
         auto self = std::make_shared<Fd>(raw);
         ++c.folders;
         struct stat st{};
@@ -246,10 +287,12 @@ private:
                         continue;
                     }
                     children.push_back(Task{self, d->name,
-                                            std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, task.ancestry})});
+                                            std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, task.ancestry}),
+                                            task.root, false});
                     continue;
                 }
-                if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino})) continue;
+                if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino, task.root}))
+                    continue;
                 c.bytes += static_cast<std::uint64_t>(st.st_size);
                 ++c.files;
             }
@@ -271,17 +314,20 @@ private:
 
     SizeWalkOptions options_;
     std::stop_token stop_;
+    const std::function<void(std::size_t)>& started_;
     unsigned maxWorkers_ = 1;
+    std::uint32_t roots_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Task> stack_;
     unsigned active_ = 0;
-    unsigned started_ = 0;
+    unsigned workers_ = 0;
     bool finished_ = false;
     bool stopped_ = false;
     std::vector<std::thread> helpers_;
-    Counts totals_;
+    std::vector<Counts> totals_;
+    std::vector<ListStatus> status_;
 
     std::mutex linkMutex_;
     std::unordered_set<FileId, FileIdHash> seenLinks_;
@@ -326,29 +372,14 @@ ListStatus ListFolder(const fs::path& folder, const DirEntryVisitor& visit, bool
 }
 
 SizeWalkResult SumFolderSizes(const fs::path& folder, const SizeWalkOptions& options, std::stop_token stop) {
-    SizeWalkResult result;
-    struct stat st{};
-    int raw = openStartFolder(folder, result.status, &st);
-    if (raw < 0) {
-        if (result.status == ListStatus::NoAccess) result.unreadable = 1;
-        return result;
-    }
-    auto root = std::make_shared<Fd>(raw);
-    if (options.device && static_cast<std::uint64_t>(st.st_dev) != *options.device) {
-        result.otherDevice = 1;
-        return result;
-    }
-    // The first task reopens "." relative to the folder, so every folder goes the same way.
-    SizeWalk walk(options, stop);
-    Counts c = walk.run(Task{root, ".", std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, nullptr})});
-    result.bytes = c.bytes;
-    result.files = c.files;
-    result.folders = c.folders;
-    result.unreadable = c.unreadable;
-    result.otherDevice = c.otherDevice;
-    result.loops = c.loops;
-    result.stopped = walk.stopped() || stop.stop_requested();
-    return result;
+    return SumFolderSizesEach({folder}, options, std::move(stop))[0];
+}
+
+std::vector<SizeWalkResult> SumFolderSizesEach(const std::vector<fs::path>& folders, const SizeWalkOptions& options,
+                                               std::stop_token stop, const std::function<void(std::size_t)>& started) {
+    if (folders.empty()) return {};
+    SizeWalk walk(options, std::move(stop), started);
+    return walk.run(folders);
 }
 
 std::optional<std::uint64_t> DeviceOf(const fs::path& path) {

@@ -1,12 +1,13 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ctime>
+#include <limits>
 #include <random>
-#include <sstream>
 
 #include "platform/file_io.h"
 
@@ -15,12 +16,7 @@ namespace tidyrex::platform {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ReadFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+    return ReadRegularFile(path, std::numeric_limits<std::uintmax_t>::max());
 }
 
 std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t maxBytes, bool* tooLarge) {
@@ -70,12 +66,68 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The file a write to path lands on: path itself, or the file its chain of symbolic
+// links names (which need not exist yet), so that a link (a dotfile manager's) stays a
+// link. nullopt, with errno set, for a loop or a link that cannot be read.
+std::optional<fs::path> finalTarget(const fs::path& path) {
+    fs::path p = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::error_code ec;
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) {
+            errno = ec.value();
+            return std::nullopt;
+        }
+        // Not normalised: ".." after a linked folder must go where the system goes.
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// The temporary files of a write to "name" are ".name.tmp" followed by digits.
+bool isTempOf(const std::string& entry, const std::string& prefix) {
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+        if (entry[i] < '0' || entry[i] > '9') return false;
+    return true;
+}
+
+// Removes what earlier writes of this file left behind when they were killed before their
+// rename: our own regular temporary files of that name, last changed before this write
+// began, that no running writer holds (each writer keeps a lock on its temporary file).
+void removeStaleTemps(const fs::path& dir, const std::string& prefix, const struct timespec& began) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTempOf(name, prefix)) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                           (st.st_mtim.tv_sec < began.tv_sec ||
+                            (st.st_mtim.tv_sec == began.tv_sec && st.st_mtim.tv_nsec < began.tv_nsec)) &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomic(const fs::path& given, std::string_view bytes, std::string* error) {
+    struct timespec began {};
+    ::clock_gettime(CLOCK_REALTIME, &began);
+    const std::optional<fs::path> target = finalTarget(given);
+    if (!target) return fail(error, "cannot follow the link " + given.string());
+    const fs::path& path = *target;
     fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = "." + path.filename().string() + ".tmp";
+    removeStaleTemps(dir, prefix, began);
     std::random_device rd;
-    fs::path tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(rd()));
+    fs::path tmp = dir / (prefix + std::to_string(rd()));
 
     // Keep the permissions of the file being replaced; new files get 0644 less umask.
     mode_t mode = 0644;
@@ -84,6 +136,8 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return fail(error, "cannot create " + tmp.string());
+    // Held until the rename: tells a later write that this file is not left over.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         int saved = errno;
         ::close(fd);
@@ -91,16 +145,14 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
         errno = saved;
         return fail(error, "cannot write " + tmp.string());
     }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot close " + tmp.string());
-    }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int saved = errno;
+        ::close(fd);
         ::unlink(tmp.c_str());
         errno = saved;
         return fail(error, "cannot replace " + path.string());
     }
+    ::close(fd);  // after the rename, so the lock covers the file's whole life under its temporary name
     // The rename is durable only once the folder entry is on disk.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -108,6 +160,66 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* 
         ::close(dfd);
     }
     return true;
+}
+
+namespace {
+
+void syncFolderOf(const fs::path& path) {
+    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+class LinuxAppendFile : public AppendFile {
+public:
+    explicit LinuxAppendFile(int fd) : fd_(fd) {}
+    ~LinuxAppendFile() override { ::close(fd_); }  // closing releases the lock
+    bool append(std::string_view bytes) override { return writeAll(fd_, bytes); }
+    bool sync() override { return ::fdatasync(fd_) == 0; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppendFile> CreateAppendFile(const fs::path& path, std::string* error, bool* exists) {
+    if (exists) *exists = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST && exists) *exists = true;
+        fail(error, "cannot create " + path.string());
+        return nullptr;
+    }
+    // flock: the lock belongs to this open file and ends with the process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        fail(error, "cannot lock " + path.string());
+        ::close(fd);
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    syncFolderOf(path);
+    return std::make_unique<LinuxAppendFile>(fd);
+}
+
+bool AppendToFile(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool IsHeldByWriter(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace tidyrex::platform

@@ -76,12 +76,20 @@ void FolderReader::close() {
     fd_ = -1;
 }
 
+bool FolderReader::failed(int error) {
+    // Vanished, or swapped for a file or a link since it was listed: nothing to read.
+    const bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP;
+    failure_ = gone ? ReadFailure::Gone : ReadFailure::Unreadable;
+    return false;
+}
+
 bool FolderReader::read(const std::string& path, bool followLink) {
     close();
     entries_.clear();
     names_.clear();
+    failure_ = ReadFailure::None;
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | (followLink ? 0 : O_NOFOLLOW) | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(errno);
     return load(fd);
 }
 
@@ -89,10 +97,11 @@ bool FolderReader::readChild(const FolderReader& parent, size_t index) {
     close();
     entries_.clear();
     names_.clear();
-    if (parent.fd_ < 0) return false;
+    failure_ = ReadFailure::None;
+    if (parent.fd_ < 0) return failed(EBADF);
     std::string name(parent.name(index));
     int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(errno);
     return load(fd);
 }
 
@@ -101,8 +110,9 @@ bool FolderReader::load(int fd) {
     // One call per folder entered: its identity and the mount it was reached through.
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &sx) != 0) {
+        const int error = errno;
         close();
-        return false;
+        return failed(error);
     }
     device_ = deviceOf(sx);
     inode_ = sx.stx_ino;
@@ -113,9 +123,10 @@ bool FolderReader::load(int fd) {
         long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             entries_.clear();
             names_.clear();
-            return false;
+            return failed(error);
         }
         if (n == 0) break;
         for (long pos = 0; pos < n;) {

@@ -45,15 +45,27 @@ bool inPath(std::string_view program) { return !findInPath(program).empty(); }
 
 }  // namespace
 
-PackageSystem SystemPackageSystem() {
+PackageSystem PackageSystemUnder(const fs::path& root) {
     PackageSystem s;
     std::error_code ec;
-    if (fs::exists("/var/lib/dpkg/status", ec)) {
-        s.dpkgStatus = "/var/lib/dpkg/status";
-        s.aptExtendedStates = "/var/lib/apt/extended_states";
+    if (fs::exists(root / "var/lib/dpkg/status", ec)) {
+        s.dpkgStatus = root / "var/lib/dpkg/status";
+        s.aptExtendedStates = root / "var/lib/apt/extended_states";
     }
+    if (isDir(root / "var/lib/flatpak/app")) s.flatpak.push_back({root / "var/lib/flatpak", false});
+    // snapd: its snaps folder says it is there; the mount folder is /snap, or
+    // /var/lib/snapd/snap where the distribution keeps / clean (Fedora).
+    if (isDir(root / "var/lib/snapd/snaps")) {
+        SnapInstallation snap{root / "var/lib/snapd/snaps", root / "snap"};
+        if (!isDir(root / "snap") && isDir(root / "var/lib/snapd/snap")) snap.mountFolder = root / "var/lib/snapd/snap";
+        s.snap = snap;
+    }
+    return s;
+}
+
+PackageSystem SystemPackageSystem() {
+    PackageSystem s = PackageSystemUnder("/");
     s.flatpakAvailable = inPath("flatpak");
-    if (isDir("/var/lib/flatpak/app")) s.flatpak.push_back({"/var/lib/flatpak", false});
     fs::path dataHome;
     if (const char* d = std::getenv("XDG_DATA_HOME"); d && d[0] == '/') {
         dataHome = d;
@@ -65,6 +77,7 @@ PackageSystem SystemPackageSystem() {
     s.aptGetProgram = findInPath("apt-get");
     s.dpkgProgram = findInPath("dpkg");
     s.flatpakProgram = findInPath("flatpak");
+    s.snapProgram = findInPath("snap");
     return s;
 }
 

@@ -160,6 +160,44 @@ std::string TrashPercentDecode(std::string_view text) {
     return out;
 }
 
+std::string TrashInfoText(std::string_view path, std::string_view deletionDate) {
+    return "[Trash Info]\nPath=" + TrashPercentEncode(path) + "\nDeletionDate=" + std::string(deletionDate) + "\n";
+}
+
+std::optional<TrashInfo> ParseTrashInfo(std::string_view bytes) {
+    bool inGroup = false, seenGroup = false, hasPath = false, hasDate = false;
+    TrashInfo info;
+    for (std::size_t pos = 0; pos <= bytes.size();) {
+        std::size_t nl = bytes.find('\n', pos);
+        if (nl == std::string_view::npos) nl = bytes.size();
+        std::string_view line = bytes.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            // Only the first [Trash Info] group counts.
+            inGroup = line == "[Trash Info]" && !seenGroup;
+            seenGroup |= inGroup;
+            continue;
+        }
+        if (!inGroup) continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (key == "Path" && !hasPath) {
+            info.path = TrashPercentDecode(value);
+            hasPath = true;
+        } else if (key == "DeletionDate" && !hasDate) {
+            info.deletionDate = std::string(value);
+            hasDate = true;
+        }
+    }
+    if (!hasPath || info.path.empty() || info.path.find('\0') != std::string::npos) return std::nullopt;
+    return info;
+}
+
 fs::path VolumeTrashFolder(const fs::path& topdir, std::uint32_t uid, std::string* detail) {
     const std::string id = std::to_string(uid);
     fs::path shared = topdir / ".Trash";
@@ -266,8 +304,7 @@ TrashResult MoveToTrash(const PlacedEntry& item, const fs::path& dataHome) {
 
     std::string base = item.name();
     if (base.size() > 200) base.resize(200);  // room for ".N" and ".trashinfo" within NAME_MAX
-    const std::string info = "[Trash Info]\nPath=" + TrashPercentEncode(pathValue) +
-                             "\nDeletionDate=" + deletionDate() + "\n";
+    const std::string info = TrashInfoText(pathValue, deletionDate());
     const std::uint64_t dirSize = S_ISDIR(st.st_mode) ? diskUsage(dirfd, name, st.st_dev) : 0;
     for (int n = 1; n < 10000; ++n) {
         std::string candidate = n == 1 ? base : base + "." + std::to_string(n);

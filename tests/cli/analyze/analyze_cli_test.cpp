@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/test_support.h"
@@ -36,15 +37,74 @@ TEST(AnalyzeCli, JsonRowsLargestFirstWithSharesOfTheListedTotal) {
     json j = json::parse(r.out);
     EXPECT_EQ(j.at("folder"), dir.path().string() + "/");
     EXPECT_EQ(j.at("total"), 1200);
+    const json folder{{"kind", "folder"}, {"is_files_row", false}};
+    const json files{{"kind", "files"}, {"is_files_row", true}};
+    auto row = [](json r, const json& kind) {
+        r.update(kind);
+        return r;
+    };
     json expected = json::array({
-        {{"name", "big"}, {"size", 700}, {"share", 58}},
-        {{"name", "mid"}, {"size", 150}, {"share", 12}},
-        {{"name", "mid2"}, {"size", 150}, {"share", 12}},
-        {{"name", "small"}, {"size", 100}, {"share", 8}},  // equal sizes keep the listing order
-        {{"name", "[FILES]"}, {"size", 100}, {"share", 8}},
-        {{"name", "empty"}, {"size", 0}, {"share", 0}},
+        row({{"name", "big"}, {"size", 700}, {"share", 58}}, folder),
+        row({{"name", "mid"}, {"size", 150}, {"share", 12}}, folder),
+        row({{"name", "mid2"}, {"size", 150}, {"share", 12}}, folder),
+        row({{"name", "small"}, {"size", 100}, {"share", 8}}, folder),  // equal sizes keep the listing order
+        row({{"name", "[FILES]"}, {"size", 100}, {"share", 8}}, files),
+        row({{"name", "empty"}, {"size", 0}, {"share", 0}}, folder),
     });
     EXPECT_EQ(j.at("rows"), expected) << j.dump(2);
+}
+
+// The JSON tells a folder named "[FILES]" from the files row, and says how many
+// folders below could not be read (they count 0 b).
+TEST(AnalyzeCli, JsonTellsRowKindsAndUnreadableFolders) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> build;
+        bool needsDenial;  // a permission denial: not as root
+        json rows;         // name, kind
+        int unreadable;
+    };
+    const std::vector<Case> cases = {
+        {"a real folder named [FILES] beside the files row",
+         [](const fs::path& d) {
+             Put(d / "[FILES]" / "f", 30);
+             Put(d / "top.txt", 10);
+         },
+         false, json::parse(R"([["[FILES]","folder"],["[FILES]","files"]])"), 0},
+        {"a sub-folder that cannot be read",
+         [](const fs::path& d) {
+             Put(d / "open" / "f", 5);
+             Put(d / "open" / "locked" / "g", 7);
+             fs::permissions(d / "open" / "locked", fs::perms::none);
+         },
+         true, json::parse(R"([["open","folder"]])"), 1},
+        {"two unreadable folders, one deeper",
+         [](const fs::path& d) {
+             Put(d / "a" / "no" / "f", 1);
+             Put(d / "b" / "c" / "no" / "f", 1);
+             fs::permissions(d / "a" / "no", fs::perms::none);
+             fs::permissions(d / "b" / "c" / "no", fs::perms::owner_read);  // listed, not searched
+         },
+         true, json::parse(R"([["a","folder"],["b","folder"]])"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsDenial && test::RunningAsRoot()) continue;
+        TempDir home, dir;
+        c.build(dir.path());
+        auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        json j = json::parse(r.out);
+        EXPECT_EQ(j.at("unreadable_folders"), c.unreadable);
+        json rows = json::array();
+        for (const auto& row : j.at("rows")) {
+            rows.push_back(json::array({row.at("name"), row.at("kind")}));
+            EXPECT_EQ(row.at("is_files_row"), row.at("kind") == "files");
+        }
+        EXPECT_EQ(rows, c.rows);
+        for (const char* p : {"open/locked", "a/no", "b/c/no"})
+            if (fs::exists(dir / p)) fs::permissions(dir / p, fs::perms::owner_all);
+    }
 }
 
 TEST(AnalyzeCli, ZeroTotalLeavesSizesAndSharesNull) {
@@ -55,7 +115,7 @@ TEST(AnalyzeCli, ZeroTotalLeavesSizesAndSharesNull) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json j = json::parse(r.out);
     EXPECT_EQ(j.at("total"), 0);
-    EXPECT_EQ(j.at("rows"), json::parse(R"([{"name":"empty","size":null,"share":null}])"));
+    EXPECT_EQ(j.at("rows"), json::parse(R"([{"name":"empty","size":null,"share":null,"kind":"folder","is_files_row":false}])"));
 }
 
 TEST(AnalyzeCli, EmptyFolderHasNoRows) {
@@ -80,10 +140,11 @@ TEST(AnalyzeCli, OddNamesStayValidJson) {
     EXPECT_EQ(j.at("rows")[0].at("name"), "bad\xef\xbf\xbd");
     EXPECT_EQ(j.at("rows")[1].at("name"), "quote\"and\\slash");
     EXPECT_EQ(j.at("rows")[2].at("name"), "new\nline");
-    // The text form prints each row on one line.
+    // The text form prints each row on one line, control characters and bad bytes escaped.
     auto t = RunCli({"analyze", dir.path().string()}, home.path());
     ASSERT_EQ(t.exitCode, 0) << t.err;
-    EXPECT_NE(t.out.find("new?line"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("new\\nline"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("bad\\xff"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("30 b"), std::string::npos) << t.out;
 }
 

@@ -162,6 +162,10 @@ TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
               "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n"
               "\"/a\",\"1\",\"2020\",\"13\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n");
     WriteFile(tree / "junk.dupes", "just some words here\n");
+    fs::create_directories(tree / "folder.dupes");
+    WriteFile(tree / "nul.dupes",
+              "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n" + std::string("\"/etc\0/passwd\"", 14) +
+                  ",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n");
     WriteFile(tree / "relative.dupes",
               "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n"
               "\"/a\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"\r\n"
@@ -175,6 +179,8 @@ TEST(DupesCli, BadListsAndOptionsFailWithAMessage) {
         {{"dupes", "--load", (tree / "junk.dupes").string()}, "line 1"},
         {{"dupes", "--load", (tree / "relative.dupes").string()}, "line 3: the path \"a\" is not a full path"},
         {{"dupes", "--load", (tree / "missing.dupes").string()}, "cannot read"},
+        {{"dupes", "--load", (tree / "folder.dupes").string()}, "is a folder"},
+        {{"dupes", "--load", (tree / "nul.dupes").string()}, "line 2: the path holds a NUL byte"},
         {{"dupes", "--by", "colour", tree.path().string()}, "unknown criterion"},
         {{"dupes", "--by", "title", tree.path().string()}, "--mode mp3"},
         {{"dupes", (tree / "nope").string()}, "not a folder"},

@@ -133,11 +133,12 @@ TEST(ScanCommand, BadInput) {
     TempDir tmp;
     WriteFile(tmp / "file.txt", "x");
     WriteFile(tmp / "t" / "a.tmp", "1");
-    // A target that is not a folder: the no-disk message, and the scan goes on.
+    // A target that is not a folder: the no-disk message, the scan goes on, and the exit
+    // code says it was done in part.
     auto r = RunCli({"scan", "--masks", "--json", (tmp / "file.txt").string(), (tmp / "nowhere").string(),
                      (tmp / "t").string()},
                     tmp / "home");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("No disk or disk error!"), std::string::npos) << r.err;
     EXPECT_EQ(json::parse(r.out)["items"].size(), 1u);
     // An unknown method is refused before anything happens.

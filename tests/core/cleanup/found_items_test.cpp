@@ -183,6 +183,44 @@ TEST(Targets, VolumesUserFoldersAndCheckedDrives) {
     EXPECT_EQ(fourth.rows().size(), 3u);  // Work removed, the missing folder skipped
 }
 
+TEST(Targets, WithoutStoredMarksTheSystemAndTheHomeVolumesAreChecked) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, platform::VolumeKind>> volumes;  // "/" is always there, fixed
+        std::string home;
+        std::vector<std::string> checked;
+    };
+    using K = platform::VolumeKind;
+    const std::vector<Case> cases = {
+        {"home on the root volume", {{"/data", K::Fixed}}, "/home/ann", {"/"}},
+        {"a separate /home partition", {{"/home", K::Fixed}, {"/data", K::Fixed}}, "/home/ann", {"/", "/home/"}},
+        {"the home folder is itself a mount point", {{"/home/ann", K::Fixed}}, "/home/ann", {"/", "/home/ann/"}},
+        {"a sub-volume under /var/home", {{"/var/home", K::Fixed}}, "/var/home/ann", {"/", "/var/home/"}},
+        {"home on a removable disk", {{"/media/ann/usb", K::Removable}}, "/media/ann/usb/home", {"/"}},
+        {"home on a network share", {{"/net/home", K::Remote}}, "/net/home/ann", {"/"}},
+        {"no home folder known", {{"/home", K::Fixed}}, "", {"/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        platform::MemoryVolumes volumes;
+        volumes.add("/", K::Fixed, true, true);
+        for (const auto& [root, kind] : c.volumes) volumes.add(root, kind);
+        platform::MemoryRegistry registry;
+        Options options(registry, tmp / "data");
+        TargetList list(volumes, tmp / "data", c.home);
+        list.FillTargetList();
+        list.ApplyCheckedDrives(options);
+        EXPECT_EQ(list.CheckedTargets(), c.checked);
+        // Stored marks win: a saved empty list checks nothing.
+        options.setString("CheckedDrives", "");
+        list.FillTargetList();
+        for (std::size_t i = 0; i < list.rows().size(); ++i) list.SetChecked(i, false);
+        list.ApplyCheckedDrives(options);
+        EXPECT_TRUE(list.CheckedTargets().empty());
+    }
+}
+
 TEST(Targets, ScanButtonRule) {
     EXPECT_FALSE(CanStartScan(false, true, true, true, 5));
     EXPECT_TRUE(CanStartScan(true, true, true, false, 0));

@@ -139,6 +139,24 @@ TEST(UserPaths, LinesArePathsKeptAsBytes) {
     EXPECT_EQ(ReadFile(list.userPathFile()), utf8 + "\r\n" + raw + "\r\n" + cafe + "\r\n");
 }
 
+// A folder written without its final "/" (by hand) is the same folder: one row, whose
+// caption ends with "/", and adding it again adds nothing.
+TEST(UserPaths, AFolderWithoutItsSlashIsListedOnce) {
+    TempDir tmp;
+    fs::create_directories(tmp / "Work");
+    const std::string bare = (tmp / "Work").string();
+    platform::MemoryVolumes volumes;
+    volumes.add("/", platform::VolumeKind::Fixed, true, true);
+    TargetList list(volumes, tmp / "data");
+    WriteFile(list.userPathFile(), bare + "\r\n" + bare + "/\r\n/\r\n");
+    list.FillTargetList();
+    std::vector<std::string> captions;
+    for (const auto& r : list.rows()) captions.push_back(r.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"/", bare + "/"}));
+    EXPECT_FALSE(list.AddUserFolder(bare));
+    EXPECT_EQ(list.rows().size(), 2u);
+}
+
 TEST(UserPaths, AFileThatCannotBeReadIsNeverWrittenOver) {
     for (Broken broken : {Broken::DanglingLink, Broken::Folder, Broken::NoPermission}) {
         SCOPED_TRACE(static_cast<int>(broken));

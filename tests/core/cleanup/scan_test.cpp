@@ -386,16 +386,158 @@ TEST(Scan, StopMissingTargetsAndHostileTrees) {
     EXPECT_EQ(res.ending, ScanEnding::Clean);
 }
 
-TEST(Scan, UnreadableFolderCountsAsEmpty) {
-    if (tidyrex::test::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
-    TempDir tmp;
-    WriteFile(tmp / "t" / "closed" / "x.tmp", "1");
-    WriteFile(tmp / "t" / "open" / "y.tmp", "1");
-    fs::permissions(tmp / "t" / "closed", fs::perms::none);
-    MyTemps temps;
-    ScanResult res = RunScan(baseRequest(tmp), temps);
-    EXPECT_EQ(temps.ItemCount(), 1u);
-    EXPECT_EQ(res.ending, ScanEnding::Completed);
+// Folders that are there but cannot be read count as empty, and are counted: once each,
+// however many searches meet them.
+TEST(Scan, UnreadableFoldersAreCountedOnce) {
+    struct Case {
+        const char* what;
+        const char* closed;  // the folder below tmp made unreadable
+        std::function<void(ScanRequest&)> modes;
+        std::uint64_t unreadable;
+        std::size_t items;
+    };
+    auto masksOnly = [](ScanRequest&) {};
+    auto threeModes = [](ScanRequest& r) {
+        r.settings.checkTemp = true;
+        r.settings.findEmpty = true;
+        r.rules.tempFolders = {{"*/cache", TempFolderMethod::CleanUp}};
+    };
+    auto sizedTempFolder = [](ScanRequest& r) {
+        r.settings.maskScan = false;
+        r.settings.checkTemp = true;
+        r.rules.tempFolders = {{"junkdir", TempFolderMethod::Delete}};
+    };
+    const Case cases[] = {
+        {"a closed folder below the target", "t/closed", masksOnly, 1, 2},
+        {"the same met by three searches", "t/closed", threeModes, 1, 2},
+        {"the target itself", "t", masksOnly, 1, 0},
+        {"inside a temporary folder that is sized", "t/junkdir/inner", sizedTempFolder, 1, 1},
+        {"nothing closed", nullptr, masksOnly, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        WriteFile(tmp / "t" / "closed" / "x.tmp", "1");
+        WriteFile(tmp / "t" / "open" / "y.tmp", "1");
+        WriteFile(tmp / "t" / "junkdir" / "inner" / "z.tmp", "1");
+        if (c.closed) fs::permissions(tmp / c.closed, fs::perms::none);
+        ScanRequest req = baseRequest(tmp);
+        c.modes(req);
+        // Root reads every folder: the scan runs as an ordinary user then.
+        const int got = tidyrex::test::RunUnprivileged(tmp.path(), [&] {
+            MyTemps temps;
+            ScanResult res = RunScan(req, temps);
+            if (res.ending == ScanEnding::Failed || !res.missingTargets.empty()) return 99;
+            return static_cast<int>(res.unreadableFolders * 10 + temps.ItemCount());
+        });
+        EXPECT_EQ(got, static_cast<int>(c.unreadable * 10 + c.items));
+    }
+}
+
+// An error inside the scan (out of memory, say) ends it as failed, never as stopped.
+TEST(Scan, AnExceptionInsideIsAFailureNotAStop) {
+    struct Throwing : ScanObserver {
+        std::function<void()> thrower;
+        void refresh(const ScanStats&) override { thrower(); }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "out of memory"},
+        {"another error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+        {"not even an exception", [] { throw 42; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        WriteFile(tmp / "t" / "a.tmp", "1");
+        Throwing obs;
+        obs.thrower = c.thrower;
+        MyTemps temps;
+        ScanResult res = RunScan(baseRequest(tmp), temps, {}, &obs);
+        EXPECT_EQ(res.ending, ScanEnding::Failed);
+        EXPECT_EQ(res.error, c.error);
+    }
+}
+
+// What a link or launcher points at decides whether it is dead: anything that exists
+// counts, programs are looked for where the session finds them, and an unplugged
+// medium is a removable one.
+TEST(Scan, ShortcutTargetsThatAreThereOrOnRemovableMedia) {
+    using K = platform::VolumeKind;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& t, const fs::path& tmp)> build;  // makes t/item
+        std::vector<std::pair<std::string, K>> volumes;                     // besides "/" (fixed)
+        bool ignoreRemovable;
+        bool reported;
+    };
+    auto link = [](std::string target) {
+        return [target](const fs::path& t, const fs::path&) { fs::create_symlink(target, t / "item"); };
+    };
+    auto launcher = [](std::string exec, std::size_t padding = 0) {
+        return [exec, padding](const fs::path& t, const fs::path&) {
+            WriteFile(t / "item.desktop", "[Desktop Entry]\nType=Application\nExec=" + exec + "\n" +
+                                              std::string(padding, '#') + "\n");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a link to a FIFO",
+         [](const fs::path& t, const fs::path& tmp) {
+             ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(tmp / "pipe", t / "item");
+         },
+         {}, true, false},
+        {"a masked unit: a link to /dev/null", link("/dev/null"), {}, true, false},
+        {"a link into an unplugged stick under /media", link("/media/ann/NO-SUCH-STICK/f"), {}, true, false},
+        {"the same while removable media are not ignored", link("/media/ann/NO-SUCH-STICK/f"), {}, false, true},
+        {"a link into /run/media of an unplugged stick", link("/run/media/ann/NO-STICK/f"), {}, true, false},
+        {"a link into /mnt with nothing mounted", link("/mnt/no-such-disk/f"), {}, true, false},
+        {"a missing file on a fixed disk mounted under /mnt", link("/mnt/data/no-such-file"),
+         {{"/mnt/data", K::Fixed}}, true, true},
+        {"a missing file on a stick that is mounted", link("/media/ann/stick/no-such-file"),
+         {{"/media/ann/stick", K::Removable}}, true, false},
+        {"a link to a missing file elsewhere", link("/no-such-folder/f"), {}, true, true},
+        {"a launcher of a program in ~/.local/bin",
+         [](const fs::path& t, const fs::path& tmp) {
+             WriteFile(tmp / "home/.local/bin/my-tool", "#!/bin/sh\n");
+             WriteFile(t / "item.desktop", "[Desktop Entry]\nType=Application\nExec=my-tool %U\n");
+         },
+         {}, true, false},
+        {"a launcher of a user flatpak's exported program",
+         [](const fs::path& t, const fs::path& tmp) {
+             WriteFile(tmp / "share/flatpak/exports/bin/org.example.App", "#!/bin/sh\n");
+             WriteFile(t / "item.desktop", "[Desktop Entry]\nType=Application\nExec=org.example.App\n");
+         },
+         {}, true, false},
+        {"a launcher of a program in /bin, outside PATH", launcher("sh -c true"), {}, true, false},
+        {"a launcher of a program found nowhere", launcher("no-such-program-xyz"), {}, true, true},
+        {"a launcher just under the size limit", launcher("no-such-program-xyz", 1000 * 1000), {}, true, true},
+        {"a file past the size limit is not read", launcher("no-such-program-xyz", 1024 * 1024), {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        fs::create_directories(tmp / "t");
+        c.build(tmp / "t", tmp.path());
+        platform::MemoryVolumes volumes;
+        volumes.add("/", K::Fixed, true, true);
+        for (const auto& [root, kind] : c.volumes) volumes.add(root, kind);
+        ScanRequest req = baseRequest(tmp);
+        req.rules.masks = {{"*.no-such-extension", "Nothing"}};
+        req.settings.showLNK = true;
+        req.settings.ignoreRemovable = c.ignoreRemovable;
+        req.volumes = &volumes;
+        req.searchPath = (tmp / "empty-bin").string();  // the scanning process's PATH finds nothing
+        req.homeFolder = (tmp / "home").string();
+        req.dataHome = (tmp / "share").string();
+        MyTemps temps;
+        RunScan(req, temps);
+        EXPECT_EQ(temps.ItemCount(), c.reported ? 1u : 0u);
+    }
 }
 
 TEST(Scan, LauncherProgramRules) {

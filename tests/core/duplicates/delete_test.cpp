@@ -43,7 +43,7 @@ struct Fixture {
         results.Build(found.FoundDuplicates, req.mode, req.criteria);
         cb.confirm = [](std::size_t) { return true; };
         cb.confirmAllCopies = [this](std::size_t n) { allCopiesAsked = n; return false; };
-        cb.remove = [this](const std::vector<fs::path>& paths, RemovalKind) {
+        cb.remove = [this](const std::vector<fs::path>& paths, RemovalKind, const JournalSlot&) {
             for (const auto& p : paths) {
                 fs::remove(p);
                 removedPaths.push_back(p.string());
@@ -70,6 +70,31 @@ TEST(DupDelete, AutoSelectThenDeleteRemovesAllButTheNewest) {
     EXPECT_FALSE(fs::exists(f.path(0, "a")));
     EXPECT_FALSE(fs::exists(f.path(1, "b")));
     EXPECT_TRUE(f.results.rows().empty());  // the group went at regrouping
+}
+
+TEST(DupDelete, TheRunIsJournaledWithEachFileAsItWasOnDisk) {
+    Fixture f;
+    f.search({.content = true}, {{"a", "same"}, {"b", "same"}, {"c", "same"}});
+    f.results.AutoSelect();
+    f.cb.journal.folder = f.d / "journal";
+    auto out = DeleteChecked(f.results, RemovalKind::Recycle, f.cb);
+    ASSERT_FALSE(out.journal.file.empty()) << out.journalError;
+    auto run = journal::ReadJournal(out.journal.file);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->run.kind, journal::RunKind::Duplicates);
+    EXPECT_EQ(run->run.method, "trash");
+    ASSERT_EQ(run->run.items.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& item = run->run.items[i];
+        EXPECT_EQ(item.path, out.requested[i]);  // in the order they were handled
+        EXPECT_NE(item.path, f.path(2, "c"));     // the newest stays
+        EXPECT_EQ(item.size, 4u);
+        EXPECT_TRUE(item.inode && item.device && item.modifiedNs);
+    }
+    // The callback here records nothing: the engine records what the disk shows.
+    auto s = journal::Summarize(run->run);
+    EXPECT_EQ(s.done, 2u);
+    EXPECT_TRUE(run->run.finished);
 }
 
 TEST(DupDelete, NoToTheQuestionChangesNothing) {
@@ -125,10 +150,18 @@ TEST(DupDelete, FilesChangedSinceTheSearchOrInUseAreSkipped) {
         ASSERT_TRUE(f.results.rows()[2].checked);
         c.change(f);
         f.cb.confirmAllCopies = [](std::size_t) { return true; };
+        f.cb.journal.folder = f.d / "journal";
         auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
         EXPECT_TRUE(f.removedPaths.empty());
         ASSERT_EQ(out.skipped.size(), 1u);
         EXPECT_NE(out.skipped[0].reason.find(c.reason), std::string::npos) << out.skipped[0].reason;
+        // The journal says the same, read back from its file.
+        auto run = journal::ReadJournal(out.journal.file);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->state, journal::RunState::Finished);
+        ASSERT_TRUE(run->run.outcomeOf(1));
+        EXPECT_EQ(run->run.outcomeOf(1)->status, journal::ItemStatus::Skipped);
+        EXPECT_NE(run->run.outcomeOf(1)->reason.find(c.reason), std::string::npos);
         EXPECT_EQ(out.message, DeleteMessage::Success2);
         EXPECT_TRUE(fs::exists(f.path(0, "a")));
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/duplicates/dup_search.h"
 #include "core/duplicates/dupes_list_file.h"
 #include "core/duplicates/folder_list.h"
@@ -100,6 +102,8 @@ TEST(DupesList, MalformedFilesStopWithTheLine) {
         {"dot-relative path", header + "\"./b\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"", 2, "not a full path"},
         {"not a list", "Dear diary, today I deleted nothing at all and it was fine.\n", 1, "not a duplicates list"},
         {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), 1, "not a duplicates list"},
+        {"NUL inside a path", header + good + std::string("\"/etc\0/x\"", 9) + ",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"0\"", 3, "NUL"},
+        {"header short of a criterion", "\"2\",\"-1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n", 1, "8 fields"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +127,85 @@ TEST(DupesList, MalformedFilesStopWithTheLine) {
     auto odd = ParseDupesList("\"7\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n");
     EXPECT_TRUE(odd.ok);
     EXPECT_FALSE(odd.mode);  // another number leaves the mode alone
+}
+
+// What the reading rules let through: a BOM, fields past the last one, and flag texts
+// that are not true (off, not an error).
+TEST(DupesList, ReadsWhatTheReadingRulesAllow) {
+    const std::string row = "\"/a\",\"1\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"2020\",\"1\",\"2\",\"3\",\"4\",\"5\",\"7\"";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::array<bool, 8> criteria;
+    };
+    const Case cases[] = {
+        {"a UTF-8 BOM before the header", "\xEF\xBB\xBF\"1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\"\r\n" + row,
+         {true, false, false, false, false, false, false, false}},
+        {"extra fields on the header and the row",
+         "\"1\",\"-1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"later\",\"x\"\r\n" + row + ",\"extra\"",
+         {true, false, false, false, false, false, false, false}},
+        {"flag texts: true in any case, numbers; anything else is off",
+         "\"1\",\"TRUE\",\"yes\",\"1\",\"false\",\"on\",\"-1\",\"\",\"0\"\r\n" + row,
+         {true, false, true, false, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto out = ParseDupesList(c.text);
+        ASSERT_TRUE(out.ok) << out.error;
+        EXPECT_EQ(out.mode, SearchMode::MP3Files);
+        ASSERT_TRUE(out.criteria);
+        EXPECT_EQ(out.criteria->asArray(), c.criteria);
+        ASSERT_EQ(out.records.size(), 1u);
+        EXPECT_EQ(out.records[0].FullName, "/a");
+        EXPECT_EQ(out.records[0].Checksum, 7u);
+    }
+}
+
+// Every line written reads back as written; a name the format cannot hold is left out
+// and reported, and the rest of the list still loads.
+TEST(DupesList, NamesThatCannotRoundTripAreSkippedNotSaved) {
+    TempDir d;
+    struct Case {
+        std::string name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"plain.txt", true},
+        {"a, b \"c\".txt", true},
+        {"quote-blank-comma\" ,\"x", false},
+        {"quote-comma\",\"x", false},
+        {"ends in a quote\"", true},
+        {"line\nbreak", false},
+    };
+    std::vector<TDFL> records;
+    for (const auto& c : cases) {
+        TDFL r;
+        r.FullName = (d / c.name).string();
+        r.Size = 1;
+        records.push_back(r);
+    }
+    auto reader = platform::MakeContentReader();
+    auto saved = SaveDupesList(d / "l.dupes", SearchMode::UserSettings, DetectCriteria{.fileName = true}, records, *reader);
+    ASSERT_TRUE(saved.ok) << saved.error;
+    auto loaded = LoadDupesList(d / "l.dupes");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    std::vector<std::string> kept, skipped;
+    for (const auto& c : cases) (c.saved ? kept : skipped).push_back((d / c.name).string());
+    EXPECT_EQ(saved.skipped, skipped);
+    std::vector<std::string> back;
+    for (const auto& r : loaded.records) back.push_back(r.FullName);
+    EXPECT_EQ(back, kept);
+}
+
+TEST(DupesList, OnlyARegularFileIsLoaded) {
+    TempDir d;
+    fs::create_directories(d / "folder.dupes");
+    auto folder = LoadDupesList(d / "folder.dupes");
+    EXPECT_FALSE(folder.ok);
+    EXPECT_NE(folder.error.find("folder"), std::string::npos) << folder.error;
+    auto missing = LoadDupesList(d / "missing.dupes");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("cannot read"), std::string::npos) << missing.error;
 }
 
 TEST(DupesList, RowsReachingOneFileAreMergedIntoTheFirst) {

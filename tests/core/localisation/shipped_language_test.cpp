@@ -13,8 +13,10 @@
 #include "core/localisation/language_file.h"
 #include "core/localisation/language_folder.h"
 #include "core/localisation/localisation.h"
+#include "core/text/encoding.h"
 #include "core/text/ini_file.h"
 #include "language_catalogue.h"
+#include "support/test_support.h"
 
 namespace tidyrex {
 namespace {
@@ -61,7 +63,11 @@ TEST(ShippedLanguage, EnglishHoldsNothingOutsideTheCatalogue) {
 
 TEST(ShippedLanguage, EnglishIsReadAsItsAuthorsMeantIt) {
     const LanguageFile english(ShippedLanguageFolder() / "english.lng");
-    // Written in Windows-1252 so that it reads the same under every ANSI code page of that family.
+    // The template is UTF-8 and tells translators to keep it so: a copy saved in an 8-bit code
+    // page other than Windows-1252 (Cyrillic, Greek...) would read as the wrong letters.
+    const std::string bytes = test::ReadFile(ShippedLanguageFolder() / "english.lng");
+    EXPECT_TRUE(IsValidUtf8(bytes));
+    EXPECT_NE(bytes.find("save the\r\n; file as UTF-8"), std::string::npos);
     EXPECT_EQ(english.Text("Main", "UpdateRecycleBin", ""),
               "Do you want to add \xe2\x80\x9c" "Disk cleanup\xe2\x80\x9d option to %s Recycle Bin context menu?");
     EXPECT_EQ(english.Text("Find", "PressResults", ""), "Press \"Results\" button to view founded items");

@@ -153,6 +153,20 @@ TEST_F(ActivityLogTest, OverwriteModeStartsEveryScanWithTheHeader) {
     }
 }
 
+// Dotfile managers keep the log as a link: starting afresh rewrites the file it names.
+TEST_F(ActivityLogTest, ALogThatIsALinkStaysALink) {
+    storeSettings(true, 2, false, 512);
+    const fs::path target = dir_ / "kept" / "tidyrex.log";
+    const fs::path link = dir_ / "tidyrex.log";
+    fs::create_directories(target.parent_path());
+    WriteFile(target, "previous scan\r\n");
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(options_.setString("LogFileName", link.string()));
+    scan();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), kHeader + line());
+}
+
 TEST_F(ActivityLogTest, ANamedFileThatDoesNotExistSendsTheLogToTheDefaultPath) {
     storeSettings(true, 1, false, 512);
     WriteFile(defaultLog(), "older default log\r\n");

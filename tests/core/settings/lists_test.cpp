@@ -216,6 +216,22 @@ TEST_F(ListsTest, ShortLinesAreSkippedReportedAndKeptOnSave) {
     EXPECT_EQ(read("customfldrs.ini"), "/tmp/=*=7=True\r\n/var/tmp/=*=Old=soon=True\r\n");
 }
 
+// A skipped line is kept as its bytes, also when they are not UTF-8 and the line was
+// skipped for its days rather than for its field count.
+TEST_F(ListsTest, SkippedLinesKeepTheirBytes) {
+    const std::string custom = "/data/\xE9t\xE9/=*=Old=7=True\r\n/data/Caf\xE9/=*=Old=soon=True\r\n";
+    const std::string masks = "*.b\xE4k=True\r\n";
+    write("customfldrs.ini", custom);
+    write("usweeprx.ini", masks);
+    lists.LoadLists();
+    ListsReport report = lists.LoadListOfCustomFolders();
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].text, "/data/Caf\u00E9/=*=Old=soon=True");  // shown decoded
+    ASSERT_TRUE(lists.SaveLists().ok());
+    EXPECT_EQ(read("customfldrs.ini"), custom);
+    EXPECT_EQ(read("usweeprx.ini"), masks);
+}
+
 // Each line is decoded on its own, and a line that is not UTF-8 keeps its bytes through
 // a load and a save while it is unchanged.
 TEST_F(ListsTest, EachLineIsDecodedOnItsOwnAndKeepsItsBytes) {

@@ -89,6 +89,41 @@ TEST(DesktopEntry, HiddenOverrideKeepsEverythingElse) {
               "[Desktop Action X]\nHidden=false\n");
     EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(copy)));
     EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(WithHiddenOverride("garbage"))));
+    // A byte-order mark before the group: the group is still the launcher's own.
+    const std::string bom = "\xEF\xBB\xBF[Desktop Entry]\nExec=a\nHidden=false\n";
+    copy = WithHiddenOverride(bom);
+    EXPECT_EQ(copy, "\xEF\xBB\xBF[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\nExec=a\n");
+    EXPECT_TRUE(IsSwitchedOff(ParseDesktopEntry(copy)));
+}
+
+// A launcher without a [Desktop Entry] group gets one before its first group, so lines
+// outside every group do not become keys; switching it off twice changes nothing more.
+TEST(DesktopEntry, HiddenOverrideKeepsLinesAndGroups) {
+    const struct {
+        std::string original, copy;
+    } cases[] = {
+        {"Exec=stray\nX-GNOME-Autostart-enabled=true\n[Other]\nExec=x\n",
+         "Exec=stray\nX-GNOME-Autostart-enabled=true\n[Desktop Entry]\nHidden=true\n"
+         "X-GNOME-Autostart-enabled=false\n[Other]\nExec=x\n"},
+        {"Exec=stray\n", "Exec=stray\n[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n"},
+        {"", "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n"},
+        // Every line keeps its bytes and its end; added lines end as the first line does.
+        {"[Desktop Entry]\r\nName=A\r\nExec=a\rb", "[Desktop Entry]\r\nHidden=true\r\nX-GNOME-Autostart-enabled=false\r\n"
+                                                "Name=A\r\nExec=a\rb"},
+        {"x\r", "x\r\n[Desktop Entry]\r\nHidden=true\r\nX-GNOME-Autostart-enabled=false\r\n"},
+        // A byte-order mark stays first, so the line after it is still read as a group.
+        {"\xEF\xBB\xBF[Other]\nExec=x\n", "\xEF\xBB\xBF[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n"
+                                          "[Other]\nExec=x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.original);
+        std::string copy = WithHiddenOverride(c.original);
+        EXPECT_EQ(copy, c.copy);
+        DesktopEntry e = ParseDesktopEntry(copy);
+        EXPECT_TRUE(IsSwitchedOff(e));
+        EXPECT_EQ(e.get("Name").has_value(), e.get("Exec").has_value());
+        EXPECT_EQ(WithHiddenOverride(copy), copy);
+    }
 }
 
 TEST(DesktopEntry, TypedCommandsBecomeQuotedExecValues) {

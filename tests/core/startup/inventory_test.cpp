@@ -25,7 +25,7 @@ TEST_F(StartupTest, RegistryLocationsInTableOrder) {
     auto rows = load();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (StartupEntry{"Agent", EntryStatus::Active, EntryType::Registry, "%ProgramFiles%\\a.exe",
-                                     "HKEY_CURRENT_USER\\..\\Run", false}));
+                                     "HKEY_CURRENT_USER\\..\\Run", false, {}}));
     EXPECT_EQ(rows[1].Location, "HKEY_CURRENT_USER\\..\\RunOnce");
     EXPECT_EQ(rows[2].Name, "Agent");
     EXPECT_EQ(rows[2].File, "\"C:\\Program Files\\A\\a.exe\" /min -x");  // quotes and arguments kept
@@ -218,13 +218,13 @@ TEST_F(StartupTest, DisabledStoreRows) {
     auto rows = load();
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& r : rows) EXPECT_EQ(r.Status, EntryStatus::Disabled);
-    EXPECT_EQ(rows[0], (StartupEntry{"bare", EntryStatus::Disabled, EntryType::Link, "", "", false}));
+    EXPECT_EQ(rows[0], (StartupEntry{"bare", EntryStatus::Disabled, EntryType::Link, "", "", false, {}}));
     EXPECT_EQ(rows[1].Name, "gone.desktop");
     EXPECT_EQ(rows[1].File, "");  // its launcher is missing from the store folder
     EXPECT_EQ(rows[2].File, "/usr/bin/kept");
     EXPECT_EQ(rows[2].Location, userLoc());
     EXPECT_EQ(rows[3], (StartupEntry{"Svc", EntryStatus::Disabled, EntryType::Registry, "svc.exe -k",
-                                     "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce", false}));
+                                     "HKEY_LOCAL_MACHINE\\..\\RunServicesOnce", false, {}}));
 }
 
 TEST_F(StartupTest, MissingAndUnreadablePlacesAddNothing) {

@@ -145,6 +145,11 @@ TEST(SplitLines, JoinAndSplitRoundTrip) {
     EXPECT_EQ(text, "first\r\n\r\n  spaced  \r\nlast\r\n");
     EXPECT_EQ(SplitLines(text), lines);
     EXPECT_EQ(JoinLinesCrLf({}), "");
+    // A first line that starts with a byte-order mark keeps it through a reader that drops one.
+    for (const std::vector<std::string>& bom : {std::vector<std::string>{"\xEF\xBB\xBFm", "x"},
+                                                std::vector<std::string>{"\xEF\xBB\xBF\xEF\xBB\xBF"},
+                                                std::vector<std::string>{"m", "\xEF\xBB\xBFx"}})
+        EXPECT_EQ(SplitLines(WithoutBom(JoinLinesCrLf(bom))), bom);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/uninstall/dpkg_status.h"
 #include "core/uninstall/package_source.h"
@@ -168,6 +169,88 @@ TEST(PackageSource, ReadsTheDatabasesItIsGiven) {
     sys.dpkgStatus = dir / "missing";
     sys.flatpak.clear();
     EXPECT_TRUE(PackageSource(sys).Entries().empty());
+}
+
+// Package databases laid out as on the three families of systems, below a test root.
+TEST(PackageSource, DistributionShapedRoots) {
+    struct Expect {
+        std::string key, name;
+        bool update;
+        std::string command;
+    };
+    struct Case {
+        const char* system;
+        std::function<void(const fs::path&)> build;
+        std::vector<Expect> expected;
+    };
+    auto dpkg = [](const std::string& name, const std::string& arch) {
+        return "Package: " + name + "\nStatus: install ok installed\nArchitecture: " + arch + "\nVersion: 1\n\n";
+    };
+    auto snap = [](const fs::path& root, const std::string& mount, const std::string& name, const std::string& rev,
+                   const std::string& yaml) {
+        test::WriteFile(root / "var/lib/snapd/snaps" / (name + "_" + rev + ".snap"), "hsqs");
+        test::WriteFile(root / mount / name / rev / "meta/snap.yaml", yaml);
+        fs::create_directory_symlink(rev, root / mount / name / "current");
+    };
+    const std::vector<Case> cases = {
+        {"Debian: apt marks an Architecture: all package under the native architecture",
+         [&](const fs::path& r) {
+             test::WriteFile(r / "var/lib/dpkg/status", dpkg("dpkg", "amd64") + dpkg("python3-six", "all") +
+                                                            dpkg("htop", "amd64") + dpkg("fonts-x", "all"));
+             test::WriteFile(r / "var/lib/apt/extended_states",
+                             "Package: python3-six\nArchitecture: amd64\nAuto-Installed: 1\n\n"
+                             "Package: fonts-x\nArchitecture: amd64\nAuto-Installed: 0\n");
+         },
+         {{"dpkg", "dpkg", false, "apt-get remove -- dpkg"},
+          {"python3-six", "python3-six", true, "apt-get remove -- python3-six"},
+          {"htop", "htop", false, "apt-get remove -- htop"},
+          {"fonts-x", "fonts-x", false, "apt-get remove -- fonts-x"}}},
+        {"Ubuntu: snaps in /snap beside a transitional package of the same name",
+         [&](const fs::path& r) {
+             test::WriteFile(r / "var/lib/dpkg/status", dpkg("dpkg", "arm64") + dpkg("firefox", "all") +
+                                                            dpkg("ubuntu-docs", "all"));
+             test::WriteFile(r / "var/lib/apt/extended_states",
+                             "Package: ubuntu-docs\nArchitecture: arm64\nAuto-Installed: 1\n");
+             snap(r, "snap", "firefox", "4259", "name: firefox\nversion: '121.0'\napps:\n  firefox:\n    name: x\n");
+             test::WriteFile(r / "var/lib/snapd/snaps/firefox_4173.snap", "hsqs");  // an older revision kept
+             snap(r, "snap", "core22", "1122", "name: core22\nversion: \"20240111\"\ntype: base\n");
+             test::WriteFile(r / "var/lib/snapd/snaps/partial_3.snap.partial", "");  // a download under way
+             fs::create_directories(r / "snap/bin");                                  // not a snap
+         },
+         {{"dpkg", "dpkg", false, "apt-get remove -- dpkg"},
+          {"firefox", "firefox", false, "apt-get remove -- firefox"},
+          {"ubuntu-docs", "ubuntu-docs", true, "apt-get remove -- ubuntu-docs"},
+          {"snap:core22", "core22", true, "snap remove core22"},
+          {"snap:firefox", "firefox (snap)", false, "snap remove firefox"}}},
+        {"Fedora: no dpkg, snaps mounted below /var/lib/snapd/snap, one not mounted",
+         [&](const fs::path& r) {
+             snap(r, "var/lib/snapd/snap", "hello-world", "29", "name: hello-world\nversion: 6.4\ntitle: Hello World\n");
+             test::WriteFile(r / "var/lib/snapd/snaps/unmounted_7.snap", "hsqs");
+         },
+         {{"snap:hello-world", "Hello World", false, "snap remove hello-world"},
+          {"snap:unmounted", "unmounted", false, "snap remove unmounted"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        test::TempDir root;
+        c.build(root.path());
+        auto entries = PackageSource(platform::PackageSystemUnder(root.path())).Entries();
+        ASSERT_EQ(entries.size(), c.expected.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(c.expected[i].key);
+            EXPECT_EQ(entries[i].KeyName, c.expected[i].key);
+            EXPECT_EQ(entries[i].DisplayName, c.expected[i].name);
+            EXPECT_EQ(entries[i].IsUpdate, c.expected[i].update);
+            EXPECT_EQ(entries[i].UninstallString, c.expected[i].command);
+        }
+    }
+}
+
+TEST(PackageSource, SnapNames) {
+    for (const char* ok : {"core22", "hello-world", "a1", "firefox_beta", "x_1"})
+        EXPECT_TRUE(IsValidSnapName(ok)) << ok;
+    for (const char* bad : {"", "-rf", "a-", "a--b", "123", "Abc", "a b", "a_", "a_B", "a;b", "a_12345678901"})
+        EXPECT_FALSE(IsValidSnapName(bad)) << bad;
 }
 
 }  // namespace

@@ -332,5 +332,43 @@ TEST(RemovalPlan, FlatpakApplicationShowsItsDeploymentAndIsUninstalledWithoutQue
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST(RemovalPlan, SnapIsRemovedBySnapdAndCheckedInItsSnapsFolder) {
+    test::TempDir dir;
+    fs::path snaps = dir / "var/lib/snapd/snaps";
+    test::WriteFile(snaps / "editor_10.snap", std::string(4000, 'x'));
+    test::WriteFile(snaps / "editor_11.snap", std::string(96, 'y'));
+    test::WriteFile(snaps / "editor-extra_3.snap", std::string(7, 'z'));  // another snap
+    platform::PackageSystem sys;
+    sys.snap = platform::SnapInstallation{snaps, dir / "snap"};
+    sys.snapProgram = "/usr/bin/snap";
+    sys.elevation = {"pkexec"};
+    std::vector<std::vector<std::string>> calls;
+    PackageRemover remover(sys, [&](const ToolRun& run) {
+        calls.push_back(run.argv);
+        fs::remove(snaps / "editor_10.snap");
+        fs::remove(snaps / "editor_11.snap");
+        return ProcessOutcome{true, 0, 0, {}};
+    });
+    TMyUninstallList e = package("Editor");
+    e.KeyName = "snap:editor";
+    RemovalPlan plan = remover.Plan(e);
+    ASSERT_TRUE(plan.ok) << plan.error;
+    EXPECT_EQ(plan.kind, RemovalKind::Snap);
+    EXPECT_EQ(plan.names(), (std::vector<std::string>{"editor"}));
+    EXPECT_EQ(plan.bytesFreed, 4096u);
+    EXPECT_EQ(plan.command, (std::vector<std::string>{"pkexec", "/usr/bin/snap", "remove", "editor"}));
+    EXPECT_EQ(remover.Execute(plan, {}).status, RemovalStatus::Removed);
+    EXPECT_TRUE(remover.Plan(e).notInstalled);
+    e.KeyName = "snap:--purge";
+    EXPECT_FALSE(remover.Plan(e).ok);
+    EXPECT_EQ(calls.size(), 1u);
+    // A snap that is still there after the tool ended is no removal.
+    e.KeyName = "snap:editor-extra";
+    PackageRemover stubborn(sys, [&](const ToolRun&) { return ProcessOutcome{true, 0, 0, {}}; });
+    RemovalResult r = stubborn.Execute(stubborn.Plan(e), {});
+    EXPECT_EQ(r.status, RemovalStatus::Failed);
+    EXPECT_EQ(r.remaining, (std::vector<std::string>{"editor-extra"}));
+}
+
 }  // namespace
 }  // namespace tidyrex::uninstall

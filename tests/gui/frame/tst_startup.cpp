@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/frame/shell_integration.h"
+#include "core/journal/journal.h"
 #include "core/settings/options.h"
 #include "core/settings/settings.h"
 #include "gui_harness.h"
@@ -29,7 +30,42 @@ private slots:
     void maximisedRestoreAndSave();
     void deleteSwitchEndsBeforeAnyWindow();
     void deleteSwitchInOtherCaseStartsNormally();
+    void interruptedRunIsReportedOnce();
 };
+
+void StartupTest::interruptedRunIsReportedOnce() {
+    test::GuiHarness h;
+    fs::path file;
+    {
+        // A removal run that ended without its last record, as a kill leaves it.
+        journal::JournalPlace place;
+        place.folder = journal::JournalFolderOf(h.dataFolder());
+        journal::ItemIdentity item;
+        item.path = "/tmp/x.tmp";
+        item.type = "file";
+        journal::RunJournal run(place, journal::RunKind::Clean, "trash", {item, item});
+        run.outcome(1, journal::ItemStatus::Done, "trashed");
+        file = run.file();
+    }
+    QVERIFY(!file.empty());
+    {
+        auto w = h.window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList notices;
+        for (const auto& t : h.prompter.texts())
+            if (t.contains("did not finish")) notices << t;
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QString::fromStdString(file.string())), qPrintable(notices[0]));
+        QVERIFY(notices[0].contains("1 of 2 items were handled"));
+        w->close();
+    }
+    h.prompter.boxes.clear();
+    auto w = h.window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (const auto& t : h.prompter.texts()) QVERIFY2(!t.contains("did not finish"), qPrintable(t));
+}
 
 void StartupTest::firstStartOrderAndWrites() {
     test::GuiHarness h;

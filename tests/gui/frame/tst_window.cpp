@@ -97,9 +97,30 @@ void WindowTest::moduleSwitchingSetsHeader() {
     QCOMPARE(w->currentPage(), page);
     QCOMPARE(LabelText(w.get(), "lblHeader"), title);
     QCOMPARE(LabelText(w.get(), "lblDescr"), descr);
-    QVERIFY(b->isChecked());
     for (const char* img : {"TopImg1", "TopImg2", "TopImg4", "TopImg6", "TopImg7", "TopImg8"})
         QCOMPARE(w->findChild<QLabel*>(img)->isVisible(), image == img);
+
+    // A screen reader sees a list of pages; its press switches as the click did,
+    // and only the shown module's entry is marked.
+    auto entryState = [&](int i) {
+        auto* e = w->findChild<QToolButton*>(QString("MenuItem%1").arg(i));
+        return QAccessible::queryAccessibleInterface(e)->state();
+    };
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+    QCOMPARE(a->role(), QAccessible::PageTab);
+    QCOMPARE(a->parent()->role(), QAccessible::PageTabList);
+    QCOMPARE(a->text(QAccessible::Name), title);
+    QVERIFY(!a->state().checkable);
+    for (int i = 0; i < 5; ++i) QCOMPARE(bool(entryState(i).selected), i == button);
+    // The sidebar is off while a module loads (the installed software list).
+    QTRY_VERIFY_WITH_TIMEOUT(b->isEnabled(), 20000);
+    w->ShowPage(gui::kAboutBox);
+    for (int i = 0; i < 5; ++i) QVERIFY(!entryState(i).selected);
+    QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(w->currentPage(), page);
+    QCOMPARE(LabelText(w.get(), "lblHeader"), title);
+    QVERIFY(entryState(button).selected);
 }
 
 void WindowTest::resultPagesKeepTheHeader() {
@@ -192,7 +213,7 @@ void WindowTest::menuPopupFaqAndForum() {
         QCOMPARE(w->findChild<QAction*>("btnFAQ")->isVisible(), russian);
         QCOMPARE(w->findChild<QAction*>("btnForum")->isVisible(), russian);
         QVERIFY(w->findChild<QAction*>("btnTechSupport")->isVisible());
-        QVERIFY(!w->findChild<QAction*>("btnOptions")->isEnabled());
+        QVERIFY(w->findChild<QAction*>("btnOptions")->isEnabled());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -32,6 +33,10 @@ void expectValidInfo(const fs::path& infoFile, const fs::path& original) {
     EXPECT_EQ(info.rfind("[Trash Info]\n", 0), 0u) << info;
     std::string path = infoValue(info, "Path");
     EXPECT_EQ(TrashPercentDecode(path), original.string());
+    auto parsed = ParseTrashInfo(info);
+    ASSERT_TRUE(parsed) << info;
+    EXPECT_EQ(parsed->path, original.string());
+    EXPECT_EQ(parsed->deletionDate, infoValue(info, "DeletionDate"));
     // Only unreserved characters and "/" may stay unescaped.
     EXPECT_TRUE(std::regex_match(path, std::regex("[A-Za-z0-9/%._~-]*"))) << path;
     EXPECT_TRUE(std::regex_match(infoValue(info, "DeletionDate"),
@@ -58,6 +63,33 @@ TEST(PercentEncoding, EncodesEveryByteButUnreservedAndSlash) {
     }
     EXPECT_EQ(TrashPercentDecode("100%"), "100%");  // a stray "%" is kept as it is
     EXPECT_EQ(TrashPercentDecode("%zz%4"), "%zz%4");
+}
+
+TEST(TrashInfoFile, ReadsPathAndDateOfTheTrashInfoGroup) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> path;
+        std::string date;
+    } cases[] = {
+        {TrashInfoText("/home/a b/x%y", "2009-04-09T10:20:30"), "/home/a b/x%y", "2009-04-09T10:20:30"},
+        {"[Trash Info]\r\nPath=rel/f%C3%A9\r\nDeletionDate=2024-01-01T00:00:00\r\n", "rel/f\xC3\xA9",
+         "2024-01-01T00:00:00"},
+        {"# comment\n[Other]\nPath=/not/this\n[Trash Info]\nbroken\nPath = /spaced\nPath=/second\n", "/spaced", ""},
+        {"[Trash Info]\nDeletionDate=2024-01-01T00:00:00\n", std::nullopt, ""},
+        {"Path=/outside/any/group\n", std::nullopt, ""},
+        {"[Trash Info]\nPath=\n", std::nullopt, ""},
+        {"[Trash Info]\nPath=/a%00b\n", std::nullopt, ""},
+        {"[Trash Info]\n[Trash Info]\nPath=/second/group\n", std::nullopt, ""},
+        {"", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto info = ParseTrashInfo(c.text);
+        ASSERT_EQ(info.has_value(), c.path.has_value());
+        if (!info) continue;
+        EXPECT_EQ(info->path, *c.path);
+        EXPECT_EQ(info->deletionDate, c.date);
+    }
 }
 
 TEST(HomeTrash, MovesFilesWithInfoWrittenAndNamesKeptDistinct) {
