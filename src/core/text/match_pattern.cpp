@@ -1,10 +1,14 @@
 #include "core/text/match_pattern.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tidyrex {
 
 namespace {
+
+// Texts up to this length are copied once to be matched byte-wise when they are ASCII.
+constexpr std::size_t kAsciiCopyMax = 1024;
 
 std::uint32_t fold(std::uint32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
@@ -176,6 +180,19 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
         case Shape::Prefix: return t.total >= literal_.size() && asciiEqualNoCase(t, 0, literal_);
         case Shape::Generic: break;
     }
+    // Most names and paths are plain ASCII: then a byte is a character and the match
+    // runs on one contiguous copy without decoding.
+    if (t.total <= kAsciiCopyMax) {
+        char buf[kAsciiCopyMax];
+        unsigned char high = 0;
+        std::size_t at = 0;
+        for (std::string_view piece : t.p) {
+            for (char ch : piece) high |= static_cast<unsigned char>(ch);
+            if (!piece.empty()) std::memcpy(buf + at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        if (high < 0x80) return matchesAscii(buf, t.total);
+    }
     // Greedy match with one remembered star: linear in most cases, never exponential.
     std::size_t ti = 0, pi = 0;
     std::size_t starP = SIZE_MAX, starT = 0;
@@ -218,6 +235,49 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
         decode(t, starT, len);
         starT += len;
         ti = starT;
+        pi = starP + 1;
+    }
+    while (pi < np && tokens_[pi].op == Op::Star) ++pi;
+    return pi == np;
+}
+
+// The same greedy match as matches3 for a text of ASCII bytes only: each byte is one
+// character, and both folding rules fold ASCII alike (A-Z).
+bool Pattern::matchesAscii(const char* text, std::size_t n) const {
+    std::size_t ti = 0, pi = 0;
+    std::size_t starP = SIZE_MAX, starT = 0;
+    const std::size_t np = tokens_.size();
+    while (ti < n) {
+        if (pi < np) {
+            const Token& tok = tokens_[pi];
+            if (tok.op == Op::Star) {
+                starP = pi++;
+                starT = ti;
+                continue;
+            }
+            std::uint32_t f = static_cast<unsigned char>(text[ti]);
+            if (f >= 'A' && f <= 'Z') f += 32;
+            bool ok = false;
+            switch (tok.op) {
+                case Op::Any: ok = true; break;
+                case Op::Char: ok = f == tok.value; break;
+                case Op::Set: {
+                    bool in = false;
+                    for (std::uint32_t r = 0; r < tok.count && !in; ++r)
+                        in = f >= ranges_[2 * (tok.value + r)] && f <= ranges_[2 * (tok.value + r) + 1];
+                    ok = in != tok.negate;
+                    break;
+                }
+                case Op::Star: break;
+            }
+            if (ok) {
+                ++ti;
+                ++pi;
+                continue;
+            }
+        }
+        if (starP == SIZE_MAX) return false;
+        ti = ++starT;
         pi = starP + 1;
     }
     while (pi < np && tokens_[pi].op == Op::Star) ++pi;

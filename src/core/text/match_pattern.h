@@ -56,6 +56,7 @@ private:
     bool asciiOnly_ = false;  // CaseFold::AsciiOnly
 
     std::uint32_t foldChar(std::uint32_t c) const;
+    bool matchesAscii(const char* text, std::size_t n) const;
 };
 
 // Convenience for one-off tests (prepares the pattern each time).

@@ -4,12 +4,15 @@
 
 using namespace tidyrex;
 
-TEST(MatchPattern, Table) {
-    struct Case {
-        const char* text;
-        const char* pattern;
-        bool match;
-    } cases[] = {
+namespace {
+
+struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+};
+
+const Case kCases[] = {
         {"report.tmp", "*.tmp", true},
         {"REPORT.TMP", "*.tmp", true},          // without regard to case
         {"report.tmp.txt", "*.tmp", false},     // a further extension after it
@@ -40,8 +43,15 @@ TEST(MatchPattern, Table) {
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},  // no exponential backtracking
         {"mississippi", "m*iss*pi", true},
         {"abc", "a**c", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(MatchPattern(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+        {"/home/u/.gnupg/x", "*/.GNUPG/*", true},
+        {"/home/u/.gnupgx", "*/.gnupg/*", false},
+        {"FILE[1]", "file[[]?]", true},
+};
+
+}  // namespace
+
+TEST(MatchPattern, Table) {
+    for (const auto& c : kCases) EXPECT_EQ(MatchPattern(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
     EXPECT_FALSE(Pattern("[abc").valid());
     EXPECT_TRUE(Pattern("[abc]").valid());
 }
@@ -52,4 +62,13 @@ TEST(MatchPattern, PiecesMatchLikeTheJoinedText) {
     EXPECT_TRUE(p.matches("/var/tmp/", "x"));
     EXPECT_FALSE(p.matches3("/var/", "tmp", "x"));
     EXPECT_TRUE(Pattern("*.log").matches("/a/", "b.LOG"));
+}
+
+// Short ASCII texts are matched byte-wise, long ones and UTF-8 ones character-wise: a
+// long common prefix sends every case of the table down the other way, with the same answer.
+TEST(MatchPattern, LongTextsMatchAsShortOnes) {
+    const std::string prefix(1500, 'p');
+    for (const auto& c : kCases)
+        EXPECT_EQ(Pattern(prefix + c.pattern).matches(prefix, c.text), c.match) << c.text << " ~ " << c.pattern;
+    EXPECT_TRUE(Pattern("*/x/*", CaseFold::AsciiOnly).matches(prefix + "/X/", "y"));
 }
