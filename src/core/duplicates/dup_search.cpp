@@ -646,7 +646,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         // The pool takes the list in runs of neighbours, as they mostly share a folder;
         // each run is read as one batch.
         auto onPool = [&](const std::vector<std::uint32_t>& list, auto fn) {
-            constexpr std::size_t kRun = 64;
+            constexpr std::size_t kRun = 128;
             std::atomic<std::size_t> next{0};
             auto work = [&](bool reporting) {
                 auto reader = platform::MakeContentReader();

@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;  // stays in L2 between the read and the two digests
 // Batched reads: files per batch, and the largest read a batch makes of one file (a
 // whole file of 8 KiB and the byte that shows that it grew, or a first block).
-constexpr unsigned kBatch = 64;
+constexpr unsigned kBatch = 128;
 constexpr std::size_t kSlotBytes = 8 * 1024 + 1;
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
