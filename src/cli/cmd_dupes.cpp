@@ -116,6 +116,53 @@ json groupsJson(const dup::DupResults& results, bool withChecks) {
     return groups;
 }
 
+// A UTF-8 text as a JSON string, escaped as the JSON library writes it (ensure_ascii off).
+void appendJsonString(std::string& out, std::string_view s) {
+    static const char* const kHex = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 15]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+// fileJson(row, false) as text, with the keys in the library's (sorted) order, written
+// without building the object: the common row of a large listing. Paths that are not
+// UTF-8 take the library's way (they carry path_bytes too).
+bool appendFileJson(std::string& out, const dup::DupRow& row) {
+    const std::string& path = row.record.FullName;
+    if (!IsValidUtf8(path)) return false;
+    out += "{\"checksum\":";
+    out += std::to_string(row.record.Checksum);
+    out += ",\"created\":\"";
+    out += timeText(row.record.Created);
+    out += "\",\"modified\":\"";
+    out += timeText(row.record.Modified);
+    out += "\",\"path\":";
+    appendJsonString(out, path);
+    out += ",\"size\":";
+    out += std::to_string(row.record.Size);
+    out += '}';
+    return true;
+}
+
 // The same document as groupsJson would give, written group by group so that a
 // large result never exists twice in memory.
 void printJsonStreamed(const dup::DupResults& results, std::uint64_t scanned, bool stopped, bool withChecks) {
@@ -132,7 +179,7 @@ void printJsonStreamed(const dup::DupResults& results, std::uint64_t scanned, bo
             continue;
         }
         if (out.back() != '[') out += ",";
-        out += dump(fileJson(row, withChecks));
+        if (withChecks || !appendFileJson(out, row)) out += dump(fileJson(row, withChecks));
         if (out.size() > (1u << 16)) {
             std::cout << out;
             out.clear();
@@ -249,6 +296,12 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
                             "; nothing was searched");
         request.exclusions = lists.Patterns(ListKind::DupeExclusions);
         request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
+        request.areLocked = [](const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) {
+            platform::MakeContentReader()->testInUse(paths, inUse);
+            // The few found in use are asked again the usual way, which knows its exceptions.
+            for (std::size_t k = 0; k < paths.size(); ++k)
+                if (inUse[k]) inUse[k] = cleanup::IsLocked(paths[k]);
+        };
 
         for (const auto& f : request.folders) {
             std::error_code ec;

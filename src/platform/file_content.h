@@ -81,6 +81,12 @@ public:
     virtual void hashBatch(std::vector<HashJob>& jobs,
                            const std::function<bool(std::size_t, std::uint64_t)>& wantRest, std::stop_token stop) = 0;
 
+    // The in-use test (as IsFileInUse: a write lease is refused while another
+    // descriptor of the file is open) of many files: inUse[k] is set to 1 for paths[k]
+    // in use, 0 otherwise (also when it cannot be opened). The opens are batched where
+    // the system allows it; each lease is dropped at once.
+    virtual void testInUse(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) = 0;
+
     // The last count bytes of a regular file at least count long, else nullopt.
     virtual std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) = 0;
 
@@ -88,6 +94,11 @@ public:
     virtual CompareResult compareFiles(const std::filesystem::path& a, const std::filesystem::path& b) = 0;
 };
 
-std::unique_ptr<ContentReader> MakeContentReader();
+// Batched: the batches go through the system's batching interface where it is there
+// and allowed, else one call per file. Plain: one call per file always (the same
+// results; for comparison).
+enum class ReadBatching { Batched, Plain };
+
+std::unique_ptr<ContentReader> MakeContentReader(ReadBatching batching = ReadBatching::Batched);
 
 }  // namespace tidyrex::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -81,7 +82,11 @@ struct WalkNode {
     std::uint64_t device = 0, inode = 0;
     bool identified = false;  // device and inode are known (a root may not tell)
     bool unreadable = false;
+    bool passed = false;      // not searched, silently: gone since listed, a loop, a system file system
     std::string rootProblem;  // a root that is not searched, and why
+    std::uint64_t parentDevice = 0;
+    // A root: the folder itself and nothing above. Another folder: the folders above it
+    // until it is read, then with itself.
     std::shared_ptr<const Ancestry> ancestry;
     std::vector<Scanned> files;  // nameOffset into names
     std::string names;
@@ -214,10 +219,31 @@ private:
         WalkNode& node = *task.node;
         auto reader = std::make_shared<platform::FolderReader>();
         bool ok = task.parent ? reader->readChild(*task.parent, task.index) : reader->read(node.problemPath);
+        const bool child = task.parent != nullptr;
         task.parent.reset();
         if (!ok) {
-            node.unreadable = true;
+            if (child && reader->lastFailure() == platform::ReadFailure::Gone) node.passed = true;
+            else node.unreadable = true;
             return;
+        }
+        if (child) {
+            // A sub-folder learns who it is from its own open, not from a status call
+            // per folder in its parent.
+            node.identified = true;
+            node.device = reader->device();
+            node.inode = reader->inode();
+            // Only a mount point can start another file system: the kernel's pseudo
+            // ones (proc, sysfs ...) hold no files of the user.
+            bool pass = node.device != node.parentDevice &&
+                        platform::IsPseudoFileSystem(std::string_view(node.path).substr(0, node.path.size() - 1));
+            for (const Ancestry* a = node.ancestry.get(); a && !pass; a = a->parent.get())
+                pass = a->device == node.device && a->inode == node.inode;  // a bind-mount loop
+            if (pass) {
+                node.passed = true;
+                node.ancestry.reset();
+                return;
+            }
+            node.ancestry = std::make_shared<const Ancestry>(Ancestry{node.device, node.inode, std::move(node.ancestry)});
         }
         const bool parentExcluded = !excl_.empty() && excl_.matchesAny(node.path);  // the folder with its separator
         // Exact room for the files: the records stay until the walk ends.
@@ -236,21 +262,10 @@ private:
                 path.resize(base);
                 path.append(name);
                 if (!excl_.empty() && excl_.excludedPath(path)) continue;
-                auto st = reader->status(i);
-                if (!st || st->kind != platform::EntryKind::Folder) continue;
-                // Only a mount point can start another file system: the kernel's
-                // pseudo ones (proc, sysfs ...) hold no files of the user.
-                if (st->device != reader->device() && platform::IsPseudoFileSystem(path)) continue;
-                bool loop = false;
-                for (const Ancestry* a = node.ancestry.get(); a && !loop; a = a->parent.get())
-                    loop = a->device == st->device && a->inode == st->inode;
-                if (loop) continue;  // a bind-mount loop
                 auto child = std::make_unique<WalkNode>();
                 child->path = path + '/';
-                child->identified = true;
-                child->device = st->device;
-                child->inode = st->inode;
-                child->ancestry = std::make_shared<const Ancestry>(Ancestry{st->device, st->inode, node.ancestry});
+                child->parentDevice = reader->device();
+                child->ancestry = node.ancestry;
                 node.childAt.push_back(static_cast<std::uint32_t>(node.files.size()));
                 children.push_back(Task{child.get(), reader, i});
                 node.children.push_back(std::move(child));
@@ -304,8 +319,8 @@ private:
         for (std::size_t k = 0; k < node.children.size(); ++k) {
             takeFiles(node.childAt[k]);
             auto& child = node.children[k];
-            if (!seen.insert({child->device, child->inode}).second) {
-                child.reset();  // a bind mount of a folder already searched
+            if (child->passed || (child->identified && !seen.insert({child->device, child->inode}).second)) {
+                child.reset();  // gone, a loop, a system file system, or a bind mount of a folder already searched
                 continue;
             }
             if (child->unreadable) {
@@ -363,13 +378,72 @@ platform::LocalDateTime localOf(std::int64_t secondsSinceEpoch) {
     return ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)));
 }
 
-TDFL makeRecord(const FileTable& table, std::uint32_t i, const platform::ContentDigest* digest) {
+// Calendar days and back, proleptic Gregorian, day 0 = 1970-01-01.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+platform::LocalDateTime civilOf(std::int64_t s) {
+    std::int64_t z = (s >= 0 ? s / 86400 : (s - 86399) / 86400);
+    const std::int64_t sod = s - z * 86400;
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    platform::LocalDateTime t;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+    t.hour = static_cast<int>(sod / 3600);
+    t.minute = static_cast<int>(sod / 60 % 60);
+    t.second = static_cast<int>(sod % 60);
+    return t;
+}
+
+// Local times of many instants. Asking the system costs a look at the zone file each
+// time, so the zone's offset is taken once per day and used for every instant of that
+// day when it is the same at the day's first and last second (a zone does not change its
+// offset and change it back within one day; a leap second shows as a change). Other
+// days, and instants far from today, ask the system every time.
+class LocalTimes {
+public:
+    platform::LocalDateTime of(std::int64_t s) {
+        constexpr std::int64_t kYear10000 = 253402300800;
+        if (s < 0 || s >= kYear10000) return localOf(s);
+        const std::int64_t day = s / 86400;
+        auto [it, inserted] = offsets_.try_emplace(day, kVaries);
+        if (inserted) {
+            const std::int64_t first = offsetAt(day * 86400);
+            if (first == offsetAt(day * 86400 + 86399)) it->second = first;
+        }
+        return it->second == kVaries ? localOf(s) : civilOf(s + it->second);
+    }
+
+private:
+    static constexpr std::int64_t kVaries = INT64_MIN;
+    static std::int64_t offsetAt(std::int64_t s) {
+        const platform::LocalDateTime t = localOf(s);
+        const std::int64_t local = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
+                                   t.hour * 3600 + t.minute * 60 + t.second;
+        return local - s;
+    }
+    std::unordered_map<std::int64_t, std::int64_t> offsets_;
+};
+
+TDFL makeRecord(const FileTable& table, std::uint32_t i, const platform::ContentDigest* digest, LocalTimes& times) {
     const Scanned& s = table.files[i];
     TDFL t;
     t.FullName = table.path(i);
     t.Size = s.size;
-    t.Created = localOf(s.created);
-    t.Modified = localOf(s.modified);
+    t.Created = times.of(s.created);
+    t.Modified = times.of(s.modified);
     if (digest) {
         t.Checksum = digest->crc32;
         t.strong = StrongHash{digest->strongLow, digest->strongHigh};
@@ -425,21 +499,48 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         if (progress) progress->phase(DupPhase::Done);
         return std::move(result);
     };
+    const bool testsInUse = req.isLocked || req.areLocked;
     auto leaveOutLocked = [&](std::vector<std::uint32_t>& indices) {
-        if (!req.isLocked) return;
+        if (!testsInUse) return;
+        std::vector<unsigned char> locked(indices.size(), 0);
+        if (req.areLocked) {
+            // Runs of neighbours on both threads: they mostly share a folder.
+            constexpr std::size_t kRun = 1024;
+            std::atomic<std::size_t> next{0};
+            auto work = [&] {
+                std::vector<std::string> paths;
+                std::vector<unsigned char> flags;
+                for (;;) {
+                    const std::size_t from = next.fetch_add(kRun);
+                    if (from >= indices.size()) break;
+                    const std::size_t to = std::min(indices.size(), from + kRun);
+                    paths.clear();
+                    for (std::size_t k = from; k < to; ++k) paths.push_back(table.path(indices[k]));
+                    req.areLocked(paths, flags);
+                    for (std::size_t k = from; k < to && k - from < flags.size(); ++k) locked[k] = flags[k - from];
+                }
+            };
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 1; t < std::max(1u, req.readThreads) && indices.size() > kRun; ++t)
+                helpers.emplace_back(work);
+            work();
+        } else {
+            for (std::size_t k = 0; k < indices.size(); ++k) locked[k] = req.isLocked(table.path(indices[k]));
+        }
         std::vector<std::uint32_t> kept;
-        for (std::uint32_t i : indices) {
-            std::string path = table.path(i);
-            if (req.isLocked(path)) {
-                result.problems.push_back({std::move(path), "in use: left out"});
+        kept.reserve(indices.size());
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (locked[k]) {
+                result.problems.push_back({table.path(indices[k]), "in use: left out"});
                 --result.scanned;
             } else {
-                kept.push_back(i);
+                kept.push_back(indices[k]);
             }
         }
         indices.swap(kept);
     };
 
+    LocalTimes times;
     std::vector<std::uint32_t> all(n);
     for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
     if (!c.any()) {
@@ -447,7 +548,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         leaveOutLocked(all);
         for (std::uint32_t i : all) {
             if (stop.stop_requested()) break;
-            result.FoundDuplicates.push_back(makeRecord(table, i, nullptr));
+            result.FoundDuplicates.push_back(makeRecord(table, i, nullptr, times));
             if (progress) progress->duplicatesDetected(result.FoundDuplicates.size());
         }
         return finish();
@@ -545,7 +646,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         // The pool takes the list in runs of neighbours, as they mostly share a folder;
         // each run is read as one batch.
         auto onPool = [&](const std::vector<std::uint32_t>& list, auto fn) {
-            constexpr std::size_t kRun = 64;
+            constexpr std::size_t kRun = 128;
             std::atomic<std::size_t> next{0};
             auto work = [&](bool reporting) {
                 auto reader = platform::MakeContentReader();
@@ -647,7 +748,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
             },
             [&](std::uint32_t a, std::uint32_t b) { return prev[a] == prev[b] && digests[a] == digests[b]; });
         candidates = keepShared(complete, classOf, classes);
-        if (req.isLocked) {
+        if (testsInUse) {
             leaveOutLocked(candidates);
             prev = classOf;
             classes = classify(
@@ -673,7 +774,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         auto& m = members[classOf[i]];
         if (m.empty() || m.front() != i) continue;
         for (auto it = m.rbegin(); it != m.rend(); ++it)
-            result.FoundDuplicates.push_back(makeRecord(table, *it, c.content ? &digests[*it] : nullptr));
+            result.FoundDuplicates.push_back(makeRecord(table, *it, c.content ? &digests[*it] : nullptr, times));
         m.clear();
         if (progress) progress->duplicatesDetected(result.FoundDuplicates.size());
     }

@@ -30,6 +30,9 @@ struct DupSearchRequest {
     std::vector<std::string> exclusions;  // the duplicate exclusion masks
     // The in-use test; files it reports are left out. Null: no file counts as in use.
     std::function<bool(const std::filesystem::path&)> isLocked;
+    // The same test on many files at once (inUse[k] = 1 for paths[k] in use), where the
+    // system can batch it; used instead of isLocked when set. Called from several threads.
+    std::function<void(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse)> areLocked;
     unsigned readThreads = 2;  // readers of the content pass
 };
 

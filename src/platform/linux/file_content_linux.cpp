@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;  // stays in L2 between the read and the two digests
 // Batched reads: files per batch, and the largest read a batch makes of one file (a
 // whole file of 8 KiB and the byte that shows that it grew, or a first block).
-constexpr unsigned kBatch = 64;
+constexpr unsigned kBatch = 128;
 constexpr std::size_t kSlotBytes = 8 * 1024 + 1;
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
@@ -60,6 +60,17 @@ bool isRegularOfSize(int fd, std::uint64_t* size) {
     return true;
 }
 
+// The in-use test on a descriptor of the file: a write lease is refused while any other
+// descriptor of it is open. Closing the descriptor drops a lease that was granted, so it
+// is held for no longer than one call.
+bool leaseRefusedThenClose(int fd) {
+    const bool inUse = ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && (errno == EAGAIN || errno == EBUSY);
+    ::close(fd);
+    return inUse;
+}
+
+constexpr int kInUseFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
 ssize_t readSome(int fd, unsigned char* buf, std::size_t count) {
     for (;;) {
         ssize_t n = ::read(fd, buf, count);
@@ -70,7 +81,14 @@ ssize_t readSome(int fd, unsigned char* buf, std::size_t count) {
 
 class LinuxContentReader final : public ContentReader {
 public:
-    LinuxContentReader() : buffer_(kBlock + 1), second_(kBlock + 1), state_(XXH3_createState()) {}
+    explicit LinuxContentReader(ReadBatching batching)
+        : buffer_(kBlock + 1), second_(kBlock + 1), state_(XXH3_createState()) {
+#ifdef TIDYREX_HAVE_URING
+        if (batching == ReadBatching::Plain) ring_ = RingState::Refused;
+#else
+        (void)batching;
+#endif
+    }
     ~LinuxContentReader() override {
         XXH3_freeState(state_);
         if (dirFd_ >= 0) ::close(dirFd_);
@@ -167,6 +185,20 @@ public:
         }
     }
 
+    void testInUse(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) override {
+        inUse.assign(paths.size(), 0);
+        for (std::size_t from = 0; from < paths.size(); from += kBatch) {
+            const std::size_t to = std::min<std::size_t>(paths.size(), from + kBatch);
+#ifdef TIDYREX_HAVE_URING
+            if (ringReady()) {
+                ringInUse(paths, from, to, inUse);
+                continue;
+            }
+#endif
+            for (std::size_t k = from; k < to; ++k) inUse[k] = plainInUse(paths[k]);
+        }
+    }
+
     std::optional<std::string> readTail(const std::filesystem::path& path, std::size_t count) override {
         Fd fd(openForReading(path));
         if (fd.get() < 0) return std::nullopt;
@@ -210,6 +242,11 @@ public:
     }
 
 private:
+    static unsigned char plainInUse(const std::string& path) {
+        int fd = ::open(path.c_str(), kInUseFlags);
+        return fd >= 0 && leaseRefusedThenClose(fd);
+    }
+
     void plainJob(HashJob& job, std::size_t index, const std::function<bool(std::size_t, std::uint64_t)>& wantRest,
                   std::stop_token stop) {
         HashResult r;
@@ -240,7 +277,6 @@ private:
                 if (::io_uring_queue_init(4 * kBatch, &ring_s_, flags) == 0) {
                     if (::io_uring_register_files_sparse(&ring_s_, kBatch) == 0) {
                         ring_ = RingState::Ready;
-                        slots_.assign(static_cast<std::size_t>(kBatch) * kSlotBytes, 0);
                     } else {
                         ::io_uring_queue_exit(&ring_s_);
                     }
@@ -299,6 +335,7 @@ private:
     // asked, then closed together.
     void ringBatch(std::vector<HashJob>& jobs, std::size_t from, std::size_t to,
                    const std::function<bool(std::size_t, std::uint64_t)>& wantRest, std::stop_token stop) {
+        if (slots_.empty()) slots_.assign(static_cast<std::size_t>(kBatch) * kSlotBytes, 0);
         enum : unsigned { kOpen, kRead, kClose, kOps };
         std::vector<int> res(static_cast<std::size_t>(kBatch) * kOps, -ECANCELED);
         std::vector<std::size_t> jobOf;
@@ -418,6 +455,24 @@ private:
         for (std::size_t j : plain) plainJob(jobs[j], j, wantRest, stop);
     }
 
+    // One submission opens a batch of files; each lease test then takes one call on
+    // its own descriptor, and the close that drops the lease another.
+    void ringInUse(const std::vector<std::string>& paths, std::size_t from, std::size_t to,
+                   std::vector<unsigned char>& inUse) {
+        std::vector<int> res(to - from, -ECANCELED);
+        for (std::size_t k = from; k < to; ++k) {
+            io_uring_sqe* e = sqe();
+            ::io_uring_prep_openat(e, AT_FDCWD, paths[k].c_str(), kInUseFlags, 0);
+            e->user_data = k - from;
+        }
+        ringRun(static_cast<unsigned>(to - from), res);
+        for (std::size_t k = from; k < to; ++k) {
+            const int fd = res[k - from];
+            if (fd >= 0) inUse[k] = leaseRefusedThenClose(fd);
+            else if (fd == -ECANCELED || fd == -EAGAIN || fd == -EINTR) inUse[k] = plainInUse(paths[k]);
+        }
+    }
+
     RingState ring_ = RingState::Untried;
     struct io_uring ring_s_ {};
     std::vector<unsigned char> slots_;
@@ -501,7 +556,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ContentReader> MakeContentReader() { return std::make_unique<LinuxContentReader>(); }
+std::unique_ptr<ContentReader> MakeContentReader(ReadBatching batching) {
+    return std::make_unique<LinuxContentReader>(batching);
+}
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
     return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);

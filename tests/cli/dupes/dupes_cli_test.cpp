@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,57 @@ TEST(DupesCli, DeleteLeavesTheOnlyCopyAndFilesInUse) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("removed: "), std::string::npos) << r.out;
     }
+}
+
+// The listing is written row by row; its text is exactly what the JSON library writes
+// for the same document, whatever the names hold.
+TEST(DupesCli, JsonListingIsTheLibrarysTextForOddNames) {
+    TempDir home, tree;
+    const std::string names[] = {"plain.txt", "quote\"d", "back\\slash", "new\nline", "tab\there", "ctl\x01\x1f",
+                                 "del\x7f", "caf\xc3\xa9", "not-utf8-\xff\xfe", "bell\b\f\r"};
+    for (const auto& n : names) {
+        WriteFile(tree / "a" / n, "same for " + n);
+        WriteFile(tree / "b" / n, "same for " + n);
+    }
+    for (const char* by : {"size,content", "name,size"}) {
+        SCOPED_TRACE(by);
+        test::CliResult r = RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", by, "--json", tree.path().string()},
+                                   home.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        json out = json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(out.is_discarded()) << r.out;
+        EXPECT_EQ(out["groups"].size(), std::size(names));
+        std::size_t withBytes = 0, at = 0;
+        for (const auto& g : out["groups"])
+            for (const auto& f : g["files"]) {
+                withBytes += f.contains("path_bytes");
+                // Each file as the library writes it, in order.
+                const std::string text = f.dump(-1, ' ', false, json::error_handler_t::replace);
+                const std::size_t found = r.out.find(text, at);
+                EXPECT_NE(found, std::string::npos) << text;
+                if (found != std::string::npos) at = found + text.size();
+            }
+        EXPECT_EQ(withBytes, 2u);  // the two copies of the name that is not UTF-8
+    }
+}
+
+// A file open in another program at search time is left out of the search, and said so.
+TEST(DupesCli, SearchLeavesOutFilesInUse) {
+    TempDir home, tree;
+    const fs::path root = fs::canonical(tree.path());
+    for (const char* f : {"a/x.bin", "b/x.bin", "c/x.bin", "a/y.bin", "b/y.bin"}) WriteFile(root / f, "same bytes");
+    std::ifstream holder(root / "b/x.bin");
+    ASSERT_TRUE(holder.is_open());
+    test::CliResult r = RunCli({"dupes", "--mode", "user", "--mask", "*", "--by", "name,size", "--json", root.string()},
+                               home.path());
+    json out = Parse(r);
+    auto groups = Groups(out);  // the order of a folder's entries is the file system's
+    for (auto& g : groups) std::sort(g.begin(), g.end());
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{root.string() + "/a/x.bin", root.string() + "/c/x.bin"},
+                                                             {root.string() + "/a/y.bin", root.string() + "/b/y.bin"}}));
+    EXPECT_EQ(out["scanned"], 4);
+    EXPECT_NE(r.err.find(root.string() + "/b/x.bin: in use: left out"), std::string::npos) << r.err;
 }
 
 TEST(DupesCli, NoSearchEntersAPseudoFileSystem) {

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "dup_test_util.h"
 #include "platform/file_content.h"
+#include "platform/file_ops.h"
 
 namespace tidyrex::duplicates {
 namespace {
@@ -29,7 +31,9 @@ struct Case {
     bool rest;               // with a head: read on when asked
 };
 
-TEST(ContentBatch, SameResultsAsOneFileReads) {
+class ContentBatch : public ::testing::TestWithParam<platform::ReadBatching> {};
+
+TEST_P(ContentBatch, SameResultsAsOneFileReads) {
     TempDir dir;
     std::vector<Case> cases = {
         {"empty-listed-one", 0, 1, 0, false},
@@ -70,7 +74,7 @@ TEST(ContentBatch, SameResultsAsOneFileReads) {
         jobs[k].head = cases[k].head;
     }
     std::vector<std::size_t> asked;
-    auto batch = platform::MakeContentReader();
+    auto batch = platform::MakeContentReader(GetParam());
     batch->hashBatch(
         jobs,
         [&](std::size_t k, std::uint64_t) {
@@ -133,7 +137,7 @@ TEST(ContentBatch, SameResultsAsOneFileReads) {
     EXPECT_EQ(statusOf("link"), platform::ReadStatus::Failed);
 }
 
-TEST(ContentBatch, StopMarksTheRestStopped) {
+TEST_P(ContentBatch, StopMarksTheRestStopped) {
     TempDir dir;
     std::vector<platform::HashJob> jobs(200);
     for (std::size_t k = 0; k < jobs.size(); ++k) {
@@ -143,9 +147,66 @@ TEST(ContentBatch, StopMarksTheRestStopped) {
     }
     std::stop_source stop;
     stop.request_stop();
-    platform::MakeContentReader()->hashBatch(jobs, [](std::size_t, std::uint64_t) { return true; }, stop.get_token());
+    platform::MakeContentReader(GetParam())->hashBatch(jobs, [](std::size_t, std::uint64_t) { return true; },
+                                                       stop.get_token());
     for (const auto& j : jobs) EXPECT_EQ(j.status, platform::ReadStatus::Stopped);
 }
+
+// The in-use test of many files against the one-file test: a file is in use while
+// another descriptor of it is open (here: one of this process).
+TEST_P(ContentBatch, InUseTestOfManyFilesMatchesTheOneFileTest) {
+    TempDir dir;
+    struct InUseCase {
+        std::string name;
+        bool held;    // kept open while testing
+        bool inUse;   // expected
+    };
+    std::vector<InUseCase> cases = {
+        {"free", false, false},
+        {"held", true, true},
+        {"missing", false, false},
+        {"folder", false, false},
+        {"link-to-held", false, false},  // the link is not followed
+        {"empty-held", true, true},
+    };
+    // More files than one batch, so batches follow each other.
+    for (int k = 0; k < 150; ++k) cases.push_back({"many-" + std::to_string(k), k % 7 == 3, k % 7 == 3});
+    std::vector<std::ifstream> open;
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        const fs::path p = dir / c.name;
+        paths.push_back(p.string());
+        if (c.name == "missing") continue;
+        if (c.name == "folder") fs::create_directory(p);
+        else if (c.name == "link-to-held") fs::create_symlink(dir / "held", p);
+        else WriteFile(p, c.name.starts_with("empty") ? "" : "content of " + c.name);
+        if (c.held) {
+            open.emplace_back(p);
+            ASSERT_TRUE(open.back().is_open());
+        }
+    }
+    std::vector<unsigned char> inUse;
+    platform::MakeContentReader(GetParam())->testInUse(paths, inUse);
+    ASSERT_EQ(inUse.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(inUse[k] != 0, cases[k].inUse);
+        EXPECT_EQ(inUse[k] != 0, platform::IsFileInUse(paths[k]));
+    }
+    // Once closed, nothing is in use; and the test itself left no lease behind.
+    open.clear();
+    platform::MakeContentReader(GetParam())->testInUse(paths, inUse);
+    for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(inUse[k], 0) << cases[k].name;
+    std::vector<unsigned char> none;
+    platform::MakeContentReader(GetParam())->testInUse({}, none);
+    EXPECT_TRUE(none.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Batching, ContentBatch,
+                         ::testing::Values(platform::ReadBatching::Batched, platform::ReadBatching::Plain),
+                         [](const auto& info) {
+                             return info.param == platform::ReadBatching::Batched ? "Batched" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace tidyrex::duplicates

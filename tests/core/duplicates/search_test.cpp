@@ -7,11 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <tuple>
 #include <thread>
 
 #include "core/duplicates/dup_search.h"
 #include "dup_test_util.h"
+#include "core/text/format.h"
 #include "platform/file_system_kind.h"
 
 namespace tidyrex::duplicates {
@@ -233,6 +239,90 @@ TEST(DupSearch, InUseFilesAreLeftOut) {
     EXPECT_EQ(r.scanned, 2u);
 }
 
+// The batched in-use test leaves out exactly the files the one-file test leaves out,
+// however the runs fall on the threads.
+TEST(DupSearch, InUseTestOfManyFilesAtOnceLeavesOutTheSameFiles) {
+    TempDir d;
+    const int kNames = 900;  // 2,700 candidates: several runs on both threads
+    for (int r = 1; r <= 3; ++r)
+        for (int k = 0; k < kNames; ++k) WriteFile(d / ("r" + std::to_string(r)) / ("f" + std::to_string(k)), "x" + std::to_string(k));
+    auto isLocked = [&](const std::string& p) {
+        // Some whole classes, some single members, the first and the last file.
+        return p == P(d, "r1/f0") || p == P(d, "r3/f899") || p.ends_with("/f17") || p.ends_with("5") ||
+               (p.find("/r2/") != std::string::npos && p.ends_with("3"));
+    };
+    for (const auto& criteria : {kNameSize, kSizeContent}) {
+        auto one = Request({d / "r1", d / "r2", d / "r3"}, criteria);
+        one.isLocked = [&](const fs::path& p) { return isLocked(p.string()); };
+        auto many = Request({d / "r1", d / "r2", d / "r3"}, criteria);
+        std::atomic<int> calls{0};
+        many.areLocked = [&](const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) {
+            ++calls;
+            inUse.assign(paths.size(), 0);
+            for (std::size_t k = 0; k < paths.size(); ++k) inUse[k] = isLocked(paths[k]);
+        };
+        many.isLocked = [](const fs::path&) -> bool { throw std::logic_error("the batch test is used when given"); };
+        auto a = RunDuplicateSearch(one, nullptr, {});
+        auto b = RunDuplicateSearch(many, nullptr, {});
+        EXPECT_GT(calls.load(), 1);
+        EXPECT_EQ(Paths(a), Paths(b));
+        EXPECT_EQ(a.scanned, b.scanned);
+        ASSERT_EQ(a.problems.size(), b.problems.size());
+        for (std::size_t k = 0; k < a.problems.size(); ++k) EXPECT_EQ(a.problems[k].path, b.problems[k].path);
+        EXPECT_FALSE(a.problems.empty());
+        const auto found = Paths(b);
+        for (const auto& p : found) EXPECT_FALSE(isLocked(p)) << p;
+        // In use in r2 only: the other two stay a class.
+        EXPECT_NE(std::find(found.begin(), found.end(), P(d, "r1/f3")), found.end());
+        EXPECT_NE(std::find(found.begin(), found.end(), P(d, "r3/f3")), found.end());
+        // In use in one folder of three: r1/f0 leaves r2/f0 and r3/f0.
+        EXPECT_EQ(std::find(found.begin(), found.end(), P(d, "r1/f0")), found.end());
+        EXPECT_NE(std::find(found.begin(), found.end(), P(d, "r2/f0")), found.end());
+    }
+}
+
+// The dates of the records are the local times of the files, also around the changes of
+// summer time and on either side of midnight, in zones with odd offsets and leap seconds.
+TEST(DupSearch, RecordTimesAreTheLocalTimesOfTheFiles) {
+    TempDir d;
+    const std::int64_t instants[] = {
+        0, 86399, 86400, 951782400,                      // 1970, 29 February 2000
+        1616893199, 1616893200, 1616896800,              // Europe, spring 2021
+        1635641999, 1635642000, 1635645600,              // Europe, autumn 2021
+        1615705199, 1615705200, 1636264799, 1636264800,  // America/New_York 2021
+        1617460200, 1617462000, 1633793400,              // Australia/Lord_Howe (half an hour)
+        1483228799, 1483228800, 1483228826,              // around the leap second of 2016
+        1700000000, 4102444800,                          // 2023, 2100
+    };
+    for (std::size_t k = 0; k < std::size(instants); ++k) {
+        fs::path p = d / ("r" + std::to_string(k)) / "same";
+        WriteFile(p, "same content");
+        test::SetModified(p, instants[k]);
+    }
+    std::vector<fs::path> roots;
+    for (std::size_t k = 0; k < std::size(instants); ++k) roots.push_back(d / ("r" + std::to_string(k)));
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "right/Europe/London",
+                             "Asia/Kathmandu"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        auto r = RunDuplicateSearch(Request(roots, kContent), nullptr, {});
+        ASSERT_EQ(r.FoundDuplicates.size(), std::size(instants));
+        for (const auto& t : r.FoundDuplicates) {
+            const std::size_t k = std::stoul(fs::path(t.FullName).parent_path().filename().string().substr(1));
+            const auto expected = ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(instants[k])));
+            EXPECT_EQ(std::tie(t.Modified.year, t.Modified.month, t.Modified.day, t.Modified.hour, t.Modified.minute,
+                               t.Modified.second),
+                      std::tie(expected.year, expected.month, expected.day, expected.hour, expected.minute,
+                               expected.second))
+                << t.FullName;
+        }
+    }
+    if (before) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
+}
+
 TEST(DupSearch, ASearchNeverStartsInsideAPseudoFileSystem) {
     TempDir d;
     struct Case {
@@ -260,28 +350,42 @@ TEST(DupSearch, PseudoFileSystemsBelowASearchedFolderAreNotEntered) {
     // Mounting needs a private mount namespace of its own: a child process, as root.
     if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting needs root";
     struct Case {
-        const char* type;
-        bool entered;  // an ordinary file system mounted below is searched as usual
+        const char* type;  // "bind:" + a folder of the tree: a bind mount of it
+        bool entered;      // an ordinary file system mounted below is searched as usual
+        std::size_t found;
+        int inside;  // found under the mount point; -1: either path may be the one taken
     };
-    const Case cases[] = {{"proc", false}, {"sysfs", false}, {"tmpfs", true}};
+    // Bind mounts of the searched folder itself (a loop, never entered) and of another
+    // folder of the tree (reached twice, taken once by the path met first): each file
+    // is taken once, and nothing is reported as unreadable.
+    const Case cases[] = {{"proc", false, 2, 0},     {"sysfs", false, 2, 0},
+                          {"tmpfs", true, 3, 1},     {"bind:top", false, 2, 0},
+                          {"bind:top/plain", false, 2, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         TempDir d;
         WriteFile(d / "top/plain/a", "x");
+        WriteFile(d / "top/other/a", "x");
         fs::create_directories(d / "top/mnt");
         const std::string mnt = P(d, "top/mnt");
+        const std::string type = c.type;
+        const bool bind = type.starts_with("bind:");
+        const std::string source = bind ? P(d, type.substr(5)) : type;
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount(c.type, mnt.c_str(), c.type, 0, nullptr) != 0)
+                mount(source.c_str(), mnt.c_str(), bind ? nullptr : c.type, bind ? MS_BIND : 0, nullptr) != 0)
                 _exit(2);
             if (c.entered) WriteFile(fs::path(mnt) / "a", "x");
             auto r = RunDuplicateSearch(Request({d / "top"}, kNameSize), nullptr, {});
             std::size_t inside = 0;
             for (const auto& t : r.FoundDuplicates) inside += t.FullName.rfind(mnt + "/", 0) == 0;
-            const bool ok = c.entered ? inside == 1 && r.FoundDuplicates.size() == 2 : inside == 0;
-            if (!ok) fprintf(stderr, "%zu found, %zu under the mount\n", r.FoundDuplicates.size(), inside);
+            const bool ok = r.FoundDuplicates.size() == c.found && (c.inside < 0 || inside == static_cast<std::size_t>(c.inside)) &&
+                            r.problems.empty();
+            if (!ok)
+                fprintf(stderr, "%zu found, %zu under the mount, %zu problems\n", r.FoundDuplicates.size(), inside,
+                        r.problems.size());
             _exit(ok ? 0 : 1);
         }
         int status = 0;
