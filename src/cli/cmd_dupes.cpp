@@ -296,12 +296,7 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
                             "; nothing was searched");
         request.exclusions = lists.Patterns(ListKind::DupeExclusions);
         request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
-        request.areLocked = [](const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) {
-            platform::MakeContentReader()->testInUse(paths, inUse);
-            // The few found in use are asked again the usual way, which knows its exceptions.
-            for (std::size_t k = 0; k < paths.size(); ++k)
-                if (inUse[k]) inUse[k] = cleanup::IsLocked(paths[k]);
-        };
+        request.areLocked = cleanup::AreLocked;
 
         for (const auto& f : request.folders) {
             std::error_code ec;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/file_content.h"
 #include "platform/trash.h"
 
 namespace tidyrex::cleanup {
@@ -201,6 +202,12 @@ bool IsLocked(const fs::path& path) {
     if (!s.empty() && s.back() == '/') return false;
     if (platform::SupportsRemovalAtRestart() && isIndexDat(path)) return false;
     return platform::IsFileInUse(path);
+}
+
+void AreLocked(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) {
+    platform::MakeContentReader()->testInUse(paths, inUse);
+    for (std::size_t k = 0; k < paths.size(); ++k)
+        if (inUse[k]) inUse[k] = IsLocked(paths[k]);
 }
 
 std::string_view PathResultName(PathResult r) {

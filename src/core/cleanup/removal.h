@@ -29,6 +29,9 @@ std::optional<RemovalKind> RemovalMethod(const Options& options);
 // applies to it like to any file; where the system can delete at restart, such files
 // count as not in use because the removal schedules them instead.
 bool IsLocked(const std::filesystem::path& path);
+// IsLocked of many files at once (inUse[k] for paths[k]): the system tests them in
+// batches, and only those found in use are asked again through IsLocked.
+void AreLocked(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse);
 
 // What the item looked like when it was found; an item that no longer matches is
 // skipped (reported as Changed) rather than removed. A folder is known by its kind,

@@ -116,6 +116,7 @@ bool DupesModule::StartSearch() {
     lists.LoadLists();
     request.exclusions = lists.Patterns(ListKind::DupeExclusions);
     request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
+    request.areLocked = cleanup::AreLocked;
     results_.Clear();
     resultsPage_->model()->reload();
     search_->setMark(DupesSearchPage::kScanning, DupesSearchPage::Mark::Running);
