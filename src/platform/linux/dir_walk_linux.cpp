@@ -4,11 +4,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -29,6 +35,8 @@ constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Never trigger an automount just to size or list a folder.
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr std::size_t kBufferSize = 64 * 1024;
+// The longest record getdents64 can give: header, a 255-byte name and its end, aligned.
+constexpr std::size_t kLargestRecord = (19 + 256 + 7) / 8 * 8;
 
 // The record getdents64 fills (the kernel's linux_dirent64).
 struct RawDirent {
@@ -95,6 +103,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -102,22 +115,59 @@ private:
 
 // --- the size walk -----------------------------------------------------------
 
+// Whether getdents64 on the file system of fd goes on filling the buffer while entries
+// are left, so a read that leaves room for the largest record was the last one and the
+// call that would return 0 can be saved.
+bool listingFillsBuffer(int fd) {
+    struct statfs sf{};
+    if (::fstatfs(fd, &sf) != 0) return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case TMPFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// Whether openat2 can refuse to enter another volume without triggering an automount
+// there first: kernels before 6.18 (unless patched) mount it, then refuse.
+bool noXdevOpenIsSafe() {
+    static const bool safe = [] {
+        struct utsname u{};
+        unsigned major = 0, minor = 0;
+        if (::uname(&u) != 0 || std::sscanf(u.release, "%u.%u", &major, &minor) != 2) return false;
+        if (major < 6 || (major == 6 && minor < 18)) return false;
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_XDEV;
+        long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+        if (fd < 0) return false;  // not there, or refused by a sandbox
+        ::close(static_cast<int>(fd));
+        return true;
+    }();
+    return safe;
+}
+
 // The chain of folders above a folder, to recognise a folder that is its own ancestor.
 struct Ancestry {
     dev_t dev;
     ino_t ino;
+    bool fillsBuffer;  // the folder's file system lists as listingFillsBuffer says
     std::shared_ptr<const Ancestry> parent;
 };
 
 // A folder still to read: opened relative to its parent's descriptor, which stays open
 // only while some of its sub-folders are waiting. A start task names one of the walk's
-// folders by its path.
+// folders by its path. A folder whose kind the listing gave is checked (device, loop)
+// when it is opened; one that had to be looked at with a stat is checked before.
 struct Task {
     std::shared_ptr<Fd> parent;
     std::string name;
-    std::shared_ptr<const Ancestry> ancestry;  // the folder itself and those above it
-    std::uint32_t root = 0;                    // the walk's folder it lies in
+    std::shared_ptr<const Ancestry> above;  // the parent and those above it
+    std::uint32_t root = 0;                 // the walk's folder it lies in
     bool start = false;
+    bool checked = false;                   // dev and ino below come from a stat of it
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
 
 struct FileId {
@@ -152,6 +202,10 @@ public:
         : options_(options), stop_(std::move(stop)), started_(started) {
         unsigned hw = std::max(1u, std::thread::hardware_concurrency());
         maxWorkers_ = options.threads ? options.threads : std::min(2u, hw);
+        // Folders the listing names are opened without a stat of their own when that
+        // cannot wake an automount the stat would have left alone.
+        openListed_ = options.listingHints && (!options.device || noXdevOpenIsSafe());
+        noXdev_ = openListed_ && options.device.has_value();
     }
 
     // Walks every folder; one result per folder, in their order.
@@ -160,7 +214,13 @@ public:
         totals_.assign(roots_, Counts{});
         status_.assign(roots_, ListStatus::Failed);
         // Last in, first out: the first folder on top, so they are taken up in order.
-        for (std::uint32_t r = roots_; r-- > 0;) stack_.push_back(Task{nullptr, withoutTrailingSlash(folders[r]), nullptr, r, true});
+        for (std::uint32_t r = roots_; r-- > 0;) {
+            Task t;
+            t.name = withoutTrailingSlash(folders[r]);
+            t.root = r;
+            t.start = true;
+            stack_.push_back(std::move(t));
+        }
         workers_ = 1;
         work();
         // Helpers are only added by workers, under the lock, before the walk can end.
@@ -206,10 +266,7 @@ private:
             } else if (task.start) {
                 startFolder(task, buffer, children, local[task.root]);
             } else {
-                int raw = ::openat(task.parent->get(), task.name.c_str(), kOpenFolder);
-                task.parent.reset();  // the parent's descriptor may close now
-                if (raw < 0) ++local[task.root].unreadable;  // no access, or vanished since it was listed
-                else readFolder(raw, task, buffer, children, local[task.root]);
+                subFolder(task, buffer, children, local[task.root]);
             }
 
             lock.lock();
@@ -251,12 +308,85 @@ private:
             c.otherDevice = 1;
             return;
         }
-        task.ancestry = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, nullptr});
-        readFolder(raw, task, buffer, children, c);
+        bool fills = options_.listingHints && listingFillsBuffer(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, fills, nullptr});
+        readFolder(raw, std::move(self), task.root, buffer, children, c);
     }
 
-    void readFolder(int raw, Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
-        auto self = std::make_shared<Fd>(raw);
+    // Opens a sub-folder relative to its parent, checks it and reads it.
+    void subFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
+        const int parent = task.parent->get();
+        int raw = -1;
+        if (noXdev_ && !task.checked) {
+            open_how how{};
+            how.flags = kOpenFolder;
+            how.resolve = RESOLVE_NO_XDEV;
+            raw = static_cast<int>(::syscall(SYS_openat2, parent, task.name.c_str(), &how, sizeof how));
+            if (raw < 0 && errno == EXDEV) {
+                // A mount point: look at it without waking an automount, and enter it
+                // only when it holds this volume (a bind mount).
+                struct stat st{};
+                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0) {
+                    if (errno != ENOENT) ++c.unreadable;
+                    return;
+                }
+                if (!S_ISDIR(st.st_mode)) {
+                    countFile(st, task.root, c);
+                    return;
+                }
+                if (static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+                    ++c.otherDevice;
+                    return;
+                }
+                raw = ::openat(parent, task.name.c_str(), kOpenFolder);
+            }
+        } else {
+            raw = ::openat(parent, task.name.c_str(), kOpenFolder);
+        }
+        if (raw < 0) {
+            const int e = errno;
+            if (e == ENOENT) return;  // vanished since it was listed
+            if (e == ENOTDIR || e == ELOOP) {
+                // Replaced by a file or a link since it was listed: count what is there now.
+                struct stat st{};
+                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) == 0 && !S_ISDIR(st.st_mode))
+                    countFile(st, task.root, c);
+                else if (errno != ENOENT)
+                    ++c.unreadable;
+                return;
+            }
+            ++c.unreadable;  // no access
+            return;
+        }
+        Fd guard(raw);
+        dev_t dev = task.dev;
+        ino_t ino = task.ino;
+        if (!task.checked) {
+            struct stat st{};
+            if (::fstat(raw, &st) != 0) {
+                ++c.unreadable;
+                return;
+            }
+            dev = st.st_dev;
+            ino = st.st_ino;
+            if (options_.device && static_cast<std::uint64_t>(dev) != *options_.device) {
+                ++c.otherDevice;  // not a mount point, yet another device (a btrfs subvolume)
+                return;
+            }
+            if (isAncestor(task.above.get(), dev, ino)) {
+                ++c.loops;
+                return;
+            }
+        }
+        task.parent.reset();  // the parent's descriptor may close now
+        bool fills = dev == task.above->dev ? task.above->fillsBuffer : options_.listingHints && listingFillsBuffer(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{dev, ino, fills, std::move(task.above)});
+        readFolder(guard.release(), std::move(self), task.root, buffer, children, c);
+    }
+
+    void readFolder(int raw, std::shared_ptr<const Ancestry> self, std::uint32_t root, std::vector<char>& buffer,
+                    std::vector<Task>& children, Counts& c) {
+        auto fd = std::make_shared<Fd>(raw);
         ++c.folders;
         struct stat st{};
         bool incomplete = false;
@@ -271,34 +401,53 @@ private:
                 auto* d = reinterpret_cast<RawDirent*>(buffer.data() + pos);
                 pos += d->reclen;
                 if (isDotOrDotDot(d->name)) continue;
+                if (openListed_ && d->type == DT_DIR) {
+                    Task t;
+                    t.parent = fd;
+                    t.name = d->name;
+                    t.above = self;
+                    t.root = root;
+                    children.push_back(std::move(t));
+                    continue;
+                }
                 if (::fstatat(raw, d->name, &st, kStatFlags) != 0) {
                     // Vanished meanwhile: nothing to count. Anything else: the folder
                     // could not be read completely (listable but not searchable).
                     if (errno != ENOENT) incomplete = true;
                     continue;
                 }
-                if (S_ISDIR(st.st_mode)) {
-                    if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
-                        ++c.otherDevice;
-                        continue;
-                    }
-                    if (isAncestor(task.ancestry.get(), st.st_dev, st.st_ino)) {
-                        ++c.loops;
-                        continue;
-                    }
-                    children.push_back(Task{self, d->name,
-                                            std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, task.ancestry}),
-                                            task.root, false});
+                if (!S_ISDIR(st.st_mode)) {
+                    countFile(st, root, c);
                     continue;
                 }
-                if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino, task.root}))
+                if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+                    ++c.otherDevice;
                     continue;
-                c.bytes += static_cast<std::uint64_t>(st.st_size);
-                ++c.files;
+                }
+                if (isAncestor(self.get(), st.st_dev, st.st_ino)) {
+                    ++c.loops;
+                    continue;
+                }
+                Task t;
+                t.parent = fd;
+                t.name = d->name;
+                t.above = self;
+                t.root = root;
+                t.checked = true;
+                t.dev = st.st_dev;
+                t.ino = st.st_ino;
+                children.push_back(std::move(t));
             }
             if (stop_.stop_requested()) break;
+            if (self->fillsBuffer && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
         }
         if (incomplete) ++c.unreadable;
+    }
+
+    void countFile(const struct stat& st, std::uint32_t root, Counts& c) {
+        if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino, root})) return;
+        c.bytes += static_cast<std::uint64_t>(st.st_size);
+        ++c.files;
     }
 
     static bool isAncestor(const Ancestry* a, dev_t dev, ino_t ino) {
@@ -316,6 +465,8 @@ private:
     std::stop_token stop_;
     const std::function<void(std::size_t)>& started_;
     unsigned maxWorkers_ = 1;
+    bool openListed_ = false;
+    bool noXdev_ = false;
     std::uint32_t roots_ = 0;
 
     std::mutex mutex_;
