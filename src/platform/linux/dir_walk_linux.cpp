@@ -115,10 +115,11 @@ private:
 
 // --- the size walk -----------------------------------------------------------
 
-// Whether getdents64 on the file system of fd goes on filling the buffer while entries
-// are left, so a read that leaves room for the largest record was the last one and the
-// call that would return 0 can be saved.
-bool listingFillsBuffer(int fd) {
+// Whether fd lies on a file system known to list plainly: getdents64 goes on filling
+// the buffer while entries are left (so a read that leaves room for the largest record
+// was the last one), every folder reports the volume's device, and a listing gives a
+// folder's own inode number. Without a mount crossed, such a folder needs no stat.
+bool plainFileSystem(int fd) {
     struct statfs sf{};
     if (::fstatfs(fd, &sf) != 0) return false;
     switch (static_cast<unsigned long>(sf.f_type)) {
@@ -151,7 +152,7 @@ bool noXdevOpenIsSafe() {
 struct Ancestry {
     dev_t dev;
     ino_t ino;
-    bool fillsBuffer;  // the folder's file system lists as listingFillsBuffer says
+    bool plainFs;  // the folder's file system is a plainFileSystem
     std::shared_ptr<const Ancestry> parent;
 };
 
@@ -165,9 +166,9 @@ struct Task {
     std::shared_ptr<const Ancestry> above;  // the parent and those above it
     std::uint32_t root = 0;                 // the walk's folder it lies in
     bool start = false;
-    bool checked = false;                   // dev and ino below come from a stat of it
+    bool checked = false;                   // dev and ino come from a stat of it
     dev_t dev = 0;
-    ino_t ino = 0;
+    ino_t ino = 0;                          // else ino is the listing's
 };
 
 struct FileId {
@@ -308,21 +309,28 @@ private:
             c.otherDevice = 1;
             return;
         }
-        bool fills = options_.listingHints && listingFillsBuffer(raw);
-        auto self = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, fills, nullptr});
+        bool plain = options_.listingHints && plainFileSystem(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, plain, nullptr});
         readFolder(raw, std::move(self), task.root, buffer, children, c);
     }
 
     // Opens a sub-folder relative to its parent, checks it and reads it.
     void subFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
         const int parent = task.parent->get();
+        bool known = task.checked;
+        dev_t dev = task.dev;
+        ino_t ino = task.ino;
         int raw = -1;
         if (noXdev_ && !task.checked) {
             open_how how{};
             how.flags = kOpenFolder;
             how.resolve = RESOLVE_NO_XDEV;
             raw = static_cast<int>(::syscall(SYS_openat2, parent, task.name.c_str(), &how, sizeof how));
-            if (raw < 0 && errno == EXDEV) {
+            if (raw >= 0 && task.above->plainFs) {
+                // No mount crossed: the parent's volume, and no way back to an ancestor.
+                dev = task.above->dev;
+                known = true;
+            } else if (raw < 0 && errno == EXDEV) {
                 // A mount point: look at it without waking an automount, and enter it
                 // only when it holds this volume (a bind mount).
                 struct stat st{};
@@ -338,6 +346,13 @@ private:
                     ++c.otherDevice;
                     return;
                 }
+                if (isAncestor(task.above.get(), st.st_dev, st.st_ino)) {
+                    ++c.loops;
+                    return;
+                }
+                dev = st.st_dev;
+                ino = st.st_ino;
+                known = true;
                 raw = ::openat(parent, task.name.c_str(), kOpenFolder);
             }
         } else {
@@ -359,9 +374,7 @@ private:
             return;
         }
         Fd guard(raw);
-        dev_t dev = task.dev;
-        ino_t ino = task.ino;
-        if (!task.checked) {
+        if (!known) {
             struct stat st{};
             if (::fstat(raw, &st) != 0) {
                 ++c.unreadable;
@@ -379,8 +392,8 @@ private:
             }
         }
         task.parent.reset();  // the parent's descriptor may close now
-        bool fills = dev == task.above->dev ? task.above->fillsBuffer : options_.listingHints && listingFillsBuffer(raw);
-        auto self = std::make_shared<const Ancestry>(Ancestry{dev, ino, fills, std::move(task.above)});
+        bool plain = dev == task.above->dev ? task.above->plainFs : options_.listingHints && plainFileSystem(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{dev, ino, plain, std::move(task.above)});
         readFolder(guard.release(), std::move(self), task.root, buffer, children, c);
     }
 
@@ -407,6 +420,7 @@ private:
                     t.name = d->name;
                     t.above = self;
                     t.root = root;
+                    t.ino = d->ino;
                     children.push_back(std::move(t));
                     continue;
                 }
@@ -439,7 +453,7 @@ private:
                 children.push_back(std::move(t));
             }
             if (stop_.stop_requested()) break;
-            if (self->fillsBuffer && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
+            if (self->plainFs && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
         }
         if (incomplete) ++c.unreadable;
     }
