@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -156,12 +157,19 @@ struct Ancestry {
     std::shared_ptr<const Ancestry> parent;
 };
 
+// A folder being read, open while it or some of its waiting sub-folders need it.
+struct OpenFolder {
+    explicit OpenFolder(int raw) : fd(raw) {}
+    Fd fd;
+    std::atomic<bool> unreadCounted{false};  // counted once as not read to the end
+};
+
 // A folder still to read: opened relative to its parent's descriptor, which stays open
 // only while some of its sub-folders are waiting. A start task names one of the walk's
 // folders by its path. A folder whose kind the listing gave is checked (device, loop)
 // when it is opened; one that had to be looked at with a stat is checked before.
 struct Task {
-    std::shared_ptr<Fd> parent;
+    std::shared_ptr<OpenFolder> parent;
     std::string name;
     std::shared_ptr<const Ancestry> above;  // the parent and those above it
     std::uint32_t root = 0;                 // the walk's folder it lies in
@@ -316,7 +324,7 @@ private:
 
     // Opens a sub-folder relative to its parent, checks it and reads it.
     void subFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
-        const int parent = task.parent->get();
+        const int parent = task.parent->fd.get();
         bool known = task.checked;
         dev_t dev = task.dev;
         ino_t ino = task.ino;
@@ -364,13 +372,22 @@ private:
             if (e == ENOTDIR || e == ELOOP) {
                 // Replaced by a file or a link since it was listed: count what is there now.
                 struct stat st{};
-                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) == 0 && !S_ISDIR(st.st_mode))
+                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0) {
+                    if (errno != ENOENT) ++c.unreadable;
+                } else if (!S_ISDIR(st.st_mode)) {
                     countFile(st, task.root, c);
-                else if (errno != ENOENT)
-                    ++c.unreadable;
+                } else {
+                    ++c.unreadable;  // a folder again: not read
+                }
                 return;
             }
-            ++c.unreadable;  // no access
+            // No access to the folder, or none to look up names in its parent: then the
+            // parent is what could not be read to the end, as when it lists files.
+            struct stat st{};
+            if (e == EACCES && ::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0 && errno == EACCES)
+                countUnread(*task.parent, c);
+            else
+                ++c.unreadable;
             return;
         }
         Fd guard(raw);
@@ -399,7 +416,7 @@ private:
 
     void readFolder(int raw, std::shared_ptr<const Ancestry> self, std::uint32_t root, std::vector<char>& buffer,
                     std::vector<Task>& children, Counts& c) {
-        auto fd = std::make_shared<Fd>(raw);
+        auto folder = std::make_shared<OpenFolder>(raw);
         ++c.folders;
         struct stat st{};
         bool incomplete = false;
@@ -416,7 +433,7 @@ private:
                 if (isDotOrDotDot(d->name)) continue;
                 if (openListed_ && d->type == DT_DIR) {
                     Task t;
-                    t.parent = fd;
+                    t.parent = folder;
                     t.name = d->name;
                     t.above = self;
                     t.root = root;
@@ -443,7 +460,7 @@ private:
                     continue;
                 }
                 Task t;
-                t.parent = fd;
+                t.parent = folder;
                 t.name = d->name;
                 t.above = self;
                 t.root = root;
@@ -455,7 +472,11 @@ private:
             if (stop_.stop_requested()) break;
             if (self->plainFs && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
         }
-        if (incomplete) ++c.unreadable;
+        if (incomplete) countUnread(*folder, c);
+    }
+
+    static void countUnread(OpenFolder& folder, Counts& c) {
+        if (!folder.unreadCounted.exchange(true)) ++c.unreadable;
     }
 
     void countFile(const struct stat& st, std::uint32_t root, Counts& c) {
