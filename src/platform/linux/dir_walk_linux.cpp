@@ -4,11 +4,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -29,6 +36,8 @@ constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Never trigger an automount just to size or list a folder.
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr std::size_t kBufferSize = 64 * 1024;
+// The longest record getdents64 can give: header, a 255-byte name and its end, aligned.
+constexpr std::size_t kLargestRecord = (19 + 256 + 7) / 8 * 8;
 
 // The record getdents64 fills (the kernel's linux_dirent64).
 struct RawDirent {
@@ -95,6 +104,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -102,22 +116,67 @@ private:
 
 // --- the size walk -----------------------------------------------------------
 
+// Whether fd lies on a file system known to list plainly: getdents64 goes on filling
+// the buffer while entries are left (so a read that leaves room for the largest record
+// was the last one), every folder reports the volume's device, and a listing gives a
+// folder's own inode number. Without a mount crossed, such a folder needs no stat.
+bool plainFileSystem(int fd) {
+    struct statfs sf{};
+    if (::fstatfs(fd, &sf) != 0) return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case TMPFS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// Whether openat2 can refuse to enter another volume without triggering an automount
+// there first: kernels before 6.18 (unless patched) mount it, then refuse.
+bool noXdevOpenIsSafe() {
+    static const bool safe = [] {
+        struct utsname u{};
+        unsigned major = 0, minor = 0;
+        if (::uname(&u) != 0 || std::sscanf(u.release, "%u.%u", &major, &minor) != 2) return false;
+        if (major < 6 || (major == 6 && minor < 18)) return false;
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_XDEV;
+        long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+        if (fd < 0) return false;  // not there, or refused by a sandbox
+        ::close(static_cast<int>(fd));
+        return true;
+    }();
+    return safe;
+}
+
 // The chain of folders above a folder, to recognise a folder that is its own ancestor.
 struct Ancestry {
     dev_t dev;
     ino_t ino;
+    bool plainFs;  // the folder's file system is a plainFileSystem
     std::shared_ptr<const Ancestry> parent;
+};
+
+// A folder being read, open while it or some of its waiting sub-folders need it.
+struct OpenFolder {
+    explicit OpenFolder(int raw) : fd(raw) {}
+    Fd fd;
+    std::atomic<bool> unreadCounted{false};  // counted once as not read to the end
 };
 
 // A folder still to read: opened relative to its parent's descriptor, which stays open
 // only while some of its sub-folders are waiting. A start task names one of the walk's
-// folders by its path.
+// folders by its path. A folder whose kind the listing gave is checked (device, loop)
+// when it is opened; one that had to be looked at with a stat is checked before.
 struct Task {
-    std::shared_ptr<Fd> parent;
+    std::shared_ptr<OpenFolder> parent;
     std::string name;
-    std::shared_ptr<const Ancestry> ancestry;  // the folder itself and those above it
-    std::uint32_t root = 0;                    // the walk's folder it lies in
+    std::shared_ptr<const Ancestry> above;  // the parent and those above it
+    std::uint32_t root = 0;                 // the walk's folder it lies in
     bool start = false;
+    bool checked = false;                   // dev and ino come from a stat of it
+    dev_t dev = 0;
+    ino_t ino = 0;                          // else ino is the listing's
 };
 
 struct FileId {
@@ -152,6 +211,10 @@ public:
         : options_(options), stop_(std::move(stop)), started_(started) {
         unsigned hw = std::max(1u, std::thread::hardware_concurrency());
         maxWorkers_ = options.threads ? options.threads : std::min(2u, hw);
+        // Folders the listing names are opened without a stat of their own when that
+        // cannot wake an automount the stat would have left alone.
+        openListed_ = options.listingHints && (!options.device || noXdevOpenIsSafe());
+        noXdev_ = openListed_ && options.device.has_value();
     }
 
     // Walks every folder; one result per folder, in their order.
@@ -160,7 +223,13 @@ public:
         totals_.assign(roots_, Counts{});
         status_.assign(roots_, ListStatus::Failed);
         // Last in, first out: the first folder on top, so they are taken up in order.
-        for (std::uint32_t r = roots_; r-- > 0;) stack_.push_back(Task{nullptr, withoutTrailingSlash(folders[r]), nullptr, r, true});
+        for (std::uint32_t r = roots_; r-- > 0;) {
+            Task t;
+            t.name = withoutTrailingSlash(folders[r]);
+            t.root = r;
+            t.start = true;
+            stack_.push_back(std::move(t));
+        }
         workers_ = 1;
         work();
         // Helpers are only added by workers, under the lock, before the walk can end.
@@ -206,10 +275,7 @@ private:
             } else if (task.start) {
                 startFolder(task, buffer, children, local[task.root]);
             } else {
-                int raw = ::openat(task.parent->get(), task.name.c_str(), kOpenFolder);
-                task.parent.reset();  // the parent's descriptor may close now
-                if (raw < 0) ++local[task.root].unreadable;  // no access, or vanished since it was listed
-                else readFolder(raw, task, buffer, children, local[task.root]);
+                subFolder(task, buffer, children, local[task.root]);
             }
 
             lock.lock();
@@ -251,12 +317,106 @@ private:
             c.otherDevice = 1;
             return;
         }
-        task.ancestry = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, nullptr});
-        readFolder(raw, task, buffer, children, c);
+        bool plain = options_.listingHints && plainFileSystem(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, plain, nullptr});
+        readFolder(raw, std::move(self), task.root, buffer, children, c);
     }
 
-    void readFolder(int raw, Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
-        auto self = std::make_shared<Fd>(raw);
+    // Opens a sub-folder relative to its parent, checks it and reads it.
+    void subFolder(Task& task, std::vector<char>& buffer, std::vector<Task>& children, Counts& c) {
+        const int parent = task.parent->fd.get();
+        bool known = task.checked;
+        dev_t dev = task.dev;
+        ino_t ino = task.ino;
+        int raw = -1;
+        if (noXdev_ && !task.checked) {
+            open_how how{};
+            how.flags = kOpenFolder;
+            how.resolve = RESOLVE_NO_XDEV;
+            raw = static_cast<int>(::syscall(SYS_openat2, parent, task.name.c_str(), &how, sizeof how));
+            if (raw >= 0 && task.above->plainFs) {
+                // No mount crossed: the parent's volume, and no way back to an ancestor.
+                dev = task.above->dev;
+                known = true;
+            } else if (raw < 0 && errno == EXDEV) {
+                // A mount point: look at it without waking an automount, and enter it
+                // only when it holds this volume (a bind mount).
+                struct stat st{};
+                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0) {
+                    if (errno != ENOENT) ++c.unreadable;
+                    return;
+                }
+                if (!S_ISDIR(st.st_mode)) {
+                    countFile(st, task.root, c);
+                    return;
+                }
+                if (static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+                    ++c.otherDevice;
+                    return;
+                }
+                if (isAncestor(task.above.get(), st.st_dev, st.st_ino)) {
+                    ++c.loops;
+                    return;
+                }
+                dev = st.st_dev;
+                ino = st.st_ino;
+                known = true;
+                raw = ::openat(parent, task.name.c_str(), kOpenFolder);
+            }
+        } else {
+            raw = ::openat(parent, task.name.c_str(), kOpenFolder);
+        }
+        if (raw < 0) {
+            const int e = errno;
+            if (e == ENOENT) return;  // vanished since it was listed
+            if (e == ENOTDIR || e == ELOOP) {
+                // Replaced by a file or a link since it was listed: count what is there now.
+                struct stat st{};
+                if (::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0) {
+                    if (errno != ENOENT) ++c.unreadable;
+                } else if (!S_ISDIR(st.st_mode)) {
+                    countFile(st, task.root, c);
+                } else {
+                    ++c.unreadable;  // a folder again: not read
+                }
+                return;
+            }
+            // No access to the folder, or none to look up names in its parent: then the
+            // parent is what could not be read to the end, as when it lists files.
+            struct stat st{};
+            if (e == EACCES && ::fstatat(parent, task.name.c_str(), &st, kStatFlags) != 0 && errno == EACCES)
+                countUnread(*task.parent, c);
+            else
+                ++c.unreadable;
+            return;
+        }
+        Fd guard(raw);
+        if (!known) {
+            struct stat st{};
+            if (::fstat(raw, &st) != 0) {
+                ++c.unreadable;
+                return;
+            }
+            dev = st.st_dev;
+            ino = st.st_ino;
+            if (options_.device && static_cast<std::uint64_t>(dev) != *options_.device) {
+                ++c.otherDevice;  // not a mount point, yet another device (a btrfs subvolume)
+                return;
+            }
+            if (isAncestor(task.above.get(), dev, ino)) {
+                ++c.loops;
+                return;
+            }
+        }
+        task.parent.reset();  // the parent's descriptor may close now
+        bool plain = dev == task.above->dev ? task.above->plainFs : options_.listingHints && plainFileSystem(raw);
+        auto self = std::make_shared<const Ancestry>(Ancestry{dev, ino, plain, std::move(task.above)});
+        readFolder(guard.release(), std::move(self), task.root, buffer, children, c);
+    }
+
+    void readFolder(int raw, std::shared_ptr<const Ancestry> self, std::uint32_t root, std::vector<char>& buffer,
+                    std::vector<Task>& children, Counts& c) {
+        auto folder = std::make_shared<OpenFolder>(raw);
         ++c.folders;
         struct stat st{};
         bool incomplete = false;
@@ -271,34 +431,58 @@ private:
                 auto* d = reinterpret_cast<RawDirent*>(buffer.data() + pos);
                 pos += d->reclen;
                 if (isDotOrDotDot(d->name)) continue;
+                if (openListed_ && d->type == DT_DIR) {
+                    Task t;
+                    t.parent = folder;
+                    t.name = d->name;
+                    t.above = self;
+                    t.root = root;
+                    t.ino = d->ino;
+                    children.push_back(std::move(t));
+                    continue;
+                }
                 if (::fstatat(raw, d->name, &st, kStatFlags) != 0) {
                     // Vanished meanwhile: nothing to count. Anything else: the folder
                     // could not be read completely (listable but not searchable).
                     if (errno != ENOENT) incomplete = true;
                     continue;
                 }
-                if (S_ISDIR(st.st_mode)) {
-                    if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
-                        ++c.otherDevice;
-                        continue;
-                    }
-                    if (isAncestor(task.ancestry.get(), st.st_dev, st.st_ino)) {
-                        ++c.loops;
-                        continue;
-                    }
-                    children.push_back(Task{self, d->name,
-                                            std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, task.ancestry}),
-                                            task.root, false});
+                if (!S_ISDIR(st.st_mode)) {
+                    countFile(st, root, c);
                     continue;
                 }
-                if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino, task.root}))
+                if (options_.device && static_cast<std::uint64_t>(st.st_dev) != *options_.device) {
+                    ++c.otherDevice;
                     continue;
-                c.bytes += static_cast<std::uint64_t>(st.st_size);
-                ++c.files;
+                }
+                if (isAncestor(self.get(), st.st_dev, st.st_ino)) {
+                    ++c.loops;
+                    continue;
+                }
+                Task t;
+                t.parent = folder;
+                t.name = d->name;
+                t.above = self;
+                t.root = root;
+                t.checked = true;
+                t.dev = st.st_dev;
+                t.ino = st.st_ino;
+                children.push_back(std::move(t));
             }
             if (stop_.stop_requested()) break;
+            if (self->plainFs && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
         }
-        if (incomplete) ++c.unreadable;
+        if (incomplete) countUnread(*folder, c);
+    }
+
+    static void countUnread(OpenFolder& folder, Counts& c) {
+        if (!folder.unreadCounted.exchange(true)) ++c.unreadable;
+    }
+
+    void countFile(const struct stat& st, std::uint32_t root, Counts& c) {
+        if (options_.hardLinksOnce && st.st_nlink > 1 && !firstSight(FileId{st.st_dev, st.st_ino, root})) return;
+        c.bytes += static_cast<std::uint64_t>(st.st_size);
+        ++c.files;
     }
 
     static bool isAncestor(const Ancestry* a, dev_t dev, ino_t ino) {
@@ -316,6 +500,8 @@ private:
     std::stop_token stop_;
     const std::function<void(std::size_t)>& started_;
     unsigned maxWorkers_ = 1;
+    bool openListed_ = false;
+    bool noXdev_ = false;
     std::uint32_t roots_ = 0;
 
     std::mutex mutex_;

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/dir_walk.h"
 #include "support/test_support.h"
@@ -242,6 +245,190 @@ TEST(SumFolderSizes, BindMountLoopIsSkipped) {
     ::umount2((dir / "a" / "loop").c_str(), MNT_DETACH);
     EXPECT_EQ(r.bytes, 5u);
     EXPECT_EQ(r.loops, 1u);
+}
+
+// The walk takes shortcuts where the listing tells kinds (a folder opened without a
+// stat of its own, a short listing read taken as the end); without them it looks at
+// every entry, as on file systems whose listings carry no kinds. Both must agree.
+struct WalkWay {
+    const char* what;
+    unsigned threads;
+    bool hints;
+    bool oneDevice;
+};
+constexpr WalkWay kWays[] = {
+    {"hints, one thread, one device", 1, true, true},  {"hints, two threads, one device", 2, true, true},
+    {"hints, two threads, any device", 2, true, false}, {"no hints, one thread, one device", 1, false, true},
+    {"no hints, two threads, any device", 2, false, false},
+};
+
+SizeWalkOptions OptionsFor(const WalkWay& way, const fs::path& folder) {
+    SizeWalkOptions o;
+    o.threads = way.threads;
+    o.listingHints = way.hints;
+    if (way.oneDevice) o.device = DeviceOf(folder);
+    return o;
+}
+
+TEST(SumFolderSizes, EveryWayAgreesWithTheTree) {
+    TempDir dir;
+    Tree t = MakeTree(dir.path(), 11, 400, 2500);
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        auto r = SumFolderSizes(dir.path(), OptionsFor(way, dir.path()));
+        EXPECT_EQ(r.status, ListStatus::Ok);
+        EXPECT_EQ(r.bytes, t.bytes);
+        EXPECT_EQ(r.files, t.files);
+        EXPECT_EQ(r.folders, t.folders);
+        EXPECT_EQ(r.unreadable + r.otherDevice + r.loops, 0u);
+    }
+}
+
+// Entries that need care, each walked every way. Permission cases run as an ordinary
+// user (root reads every folder).
+TEST(SumFolderSizes, EntriesThatNeedCare) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::uint64_t bytes, files, folders, unreadable;
+    };
+    const Case cases[] = {
+        {"a hard-linked file counts once",
+         [](const fs::path& t) {
+             test::WriteFile(t / "a" / "f", std::string(1000, 'x'));
+             fs::create_hard_link(t / "a" / "f", t / "a" / "g");
+             fs::create_directories(t / "b");
+             fs::create_hard_link(t / "a" / "f", t / "b" / "h");
+         },
+         1000, 1, 3, 0},
+        {"a link to a folder counts its own length and is not entered",
+         [](const fs::path& t) {
+             test::WriteFile(t / "d" / "f", std::string(10, 'x'));
+             fs::create_directory_symlink("d", t / "l");
+         },
+         11, 2, 2, 0},
+        {"empty folders count no bytes",
+         [](const fs::path& t) { fs::create_directories(t / "e" / "f" / "g"); }, 0, 0, 4, 0},
+        {"a folder that cannot be opened counts 0",
+         [](const fs::path& t) {
+             test::WriteFile(t / "open" / "f", "12345");
+             test::WriteFile(t / "closed" / "g", "1234567");
+             test::WriteFile(t / "closed" / "sub" / "h", "123");
+             fs::permissions(t / "closed", fs::perms::none);
+         },
+         5, 1, 2, 1},
+        {"a listable folder whose names cannot be looked up counts once",
+         [](const fs::path& t) {
+             test::WriteFile(t / "half" / "f", "12345");
+             test::WriteFile(t / "half" / "sub" / "g", "1234567");
+             fs::create_directories(t / "half" / "sub2");
+             fs::permissions(t / "half", fs::perms::owner_read);
+         },
+         0, 0, 2, 1},
+        {"a folder holding only sub-folders it cannot look up counts once",
+         [](const fs::path& t) {
+             test::WriteFile(t / "half" / "sub" / "g", "1234567");
+             fs::permissions(t / "half", fs::perms::owner_read);
+         },
+         0, 0, 2, 1},
+        {"a sub-folder that cannot be opened inside a readable one",
+         [](const fs::path& t) {
+             test::WriteFile(t / "a" / "f", "1");
+             test::WriteFile(t / "a" / "closed" / "g", "12");
+             test::WriteFile(t / "a" / "b" / "closed" / "h", "123");
+             fs::permissions(t / "a" / "closed", fs::perms::none);
+             fs::permissions(t / "a" / "b" / "closed", fs::perms::owner_exec);
+         },
+         1, 1, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir / "t");
+        for (std::size_t w = 0; w < std::size(kWays); ++w) {
+            SCOPED_TRACE(kWays[w].what);
+            // Run by an ordinary user: the answer comes back through the exit code.
+            const int code = test::RunUnprivileged(dir.path(), [&] {
+                auto r = SumFolderSizes(dir / "t", OptionsFor(kWays[w], dir / "t"));
+                if (r.status != ListStatus::Ok || r.otherDevice || r.loops) return 99;
+                if (r.bytes != c.bytes) return 1;
+                if (r.files != c.files) return 2;
+                if (r.folders != c.folders) return 3;
+                if (r.unreadable != c.unreadable) return 10 + static_cast<int>(std::min<std::uint64_t>(r.unreadable, 9));
+                return 0;
+            });
+            EXPECT_EQ(code, 0) << "1: bytes, 2: files, 3: folders, 1x: unreadable x";
+        }
+    }
+}
+
+// Folders swapped with files while the walk runs: each entry is counted as what it is
+// when it is looked at, once, and a swapped entry is never taken for an unreadable
+// folder. Every entry is swapped once per walk, so the walk sees either kind.
+TEST(SumFolderSizes, FoldersSwappedWithFilesDuringTheWalk) {
+    TempDir dir;
+    constexpr int kEntries = 40;
+    test::WriteFile(dir / "t" / "keep", "123");
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string n = "s" + std::to_string(i);
+        test::WriteFile(dir / "t" / n / "inner", std::string(1000, 'x'));
+        test::WriteFile(dir / "other" / n, std::string(7, 'x'));
+    }
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        const SizeWalkOptions o = OptionsFor(way, dir / "t");
+        for (int round = 0; round < 150; ++round) {
+            std::thread swapper([&] {
+                for (int i = 0; i < kEntries; ++i) {
+                    const std::string n = "s" + std::to_string(i);
+                    ::renameat2(AT_FDCWD, (dir / "t" / n).c_str(), AT_FDCWD, (dir / "other" / n).c_str(),
+                                RENAME_EXCHANGE);
+                }
+            });
+            auto r = SumFolderSizes(dir / "t", o);
+            swapper.join();
+            // k entries seen as folders (1000 bytes inside), the rest as files of 7.
+            ASSERT_EQ(r.files, 1u + kEntries);
+            ASSERT_GE(r.folders, 1u);
+            const std::uint64_t k = r.folders - 1;
+            ASSERT_LE(k, static_cast<std::uint64_t>(kEntries));
+            ASSERT_EQ(r.bytes, 3 + 1000 * k + 7 * (kEntries - k));
+            ASSERT_EQ(r.unreadable, 0u);
+        }
+    }
+}
+
+// Other volumes below the walked folder (needs root to mount; skipped otherwise): a
+// tmpfs counts only when the walk may cross volumes, a bind mount of a folder of the
+// same volume is entered like any folder.
+TEST(SumFolderSizes, VolumesMountedBelow) {
+    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    TempDir dir;
+    test::WriteFile(dir / "t" / "a" / "f", "12345");
+    test::WriteFile(dir / "elsewhere" / "g", "1234567");
+    fs::create_directories(dir / "t" / "tmp");
+    fs::create_directories(dir / "t" / "bound");
+    if (::mount("tidyrex-test", (dir / "t" / "tmp").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    test::WriteFile(dir / "t" / "tmp" / "sub" / "h", std::string(100, 'x'));
+    const bool bound = ::mount((dir / "elsewhere").c_str(), (dir / "t" / "bound").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        auto r = SumFolderSizes(dir / "t", OptionsFor(way, dir / "t"));
+        const std::uint64_t boundBytes = bound ? 7 : 0;
+        if (way.oneDevice) {
+            EXPECT_EQ(r.bytes, 5 + boundBytes);
+            EXPECT_EQ(r.otherDevice, 1u);
+            EXPECT_EQ(r.folders, 3u);  // t, a, bound; tmp not entered
+        } else {
+            EXPECT_EQ(r.bytes, 5 + boundBytes + 100);
+            EXPECT_EQ(r.otherDevice, 0u);
+            EXPECT_EQ(r.folders, 5u);  // t, a, tmp, tmp/sub, bound
+        }
+        EXPECT_EQ(r.unreadable + r.loops, 0u);
+    }
+    if (bound) ::umount2((dir / "t" / "bound").c_str(), MNT_DETACH);
+    ::umount2((dir / "t" / "tmp").c_str(), MNT_DETACH);
 }
 
 }  // namespace
