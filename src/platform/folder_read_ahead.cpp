@@ -1,11 +1,28 @@
-// The worker reads with FolderReader::readChild itself, relative to the parent the walk
-// holds open, so a prepared listing is exactly what the walk would have read (a link
-// is never followed, the same failures). The parent stays open while its level is on
-// the stack: pop waits for a read of that level in progress.
+// The worker reads with FolderReader::readChild itself, relative to a parent that stays
+// open while anything below it is wanted, so a prepared listing is exactly what the walk
+// would have read (no link followed, the same failures). Nothing the worker is reading
+// from or into is freed: whoever drops a tree holding that read waits for it (a folder
+// listing, a few microseconds), spinning rather than sleeping, as does the worker for
+// a moment before it sleeps: both wait far shorter than a sleep and a wake-up take.
 
 #include "platform/folder_read_ahead.h"
 
+#include <chrono>
+
 namespace tidyrex::platform {
+
+namespace {
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// How long the idle worker watches for work before it sleeps.
+constexpr auto kIdleSpin = std::chrono::microseconds(200);
+
+}  // namespace
 
 bool FolderReadAhead::MoreThanOneCore() { return std::thread::hardware_concurrency() > 1; }
 
@@ -16,26 +33,26 @@ FolderReadAhead::FolderReadAhead(std::size_t maxPrepared, bool threaded) : max_(
 
 FolderReadAhead::~FolderReadAhead() {
     stop();
-    std::lock_guard lock(mutex_);
-    for (auto& level : levels_) drop(*level, level->taken, level->items.size());
-    levels_.clear();
+    std::unique_lock lock(mutex_);
+    discardProvisional(lock);
+    while (!levels_.empty()) {
+        dropLevel(levels_.back(), lock);
+        levels_.pop_back();
+    }
 }
 
 void FolderReadAhead::stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        changed();
     }
-    work_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
-bool FolderReadAhead::wakeWorker() {
-    // Cleared here, under the lock, so that waitIdle does not take a worker about to
-    // wake for idle.
-    if (!workerWaiting_) return false;
-    workerWaiting_ = false;
-    return true;
+void FolderReadAhead::changed() {
+    changes_.fetch_add(1, std::memory_order_release);
+    if (workerSleeping_) work_.notify_one();
 }
 
 std::unique_ptr<FolderReader> FolderReadAhead::spare() {
@@ -51,132 +68,221 @@ void FolderReadAhead::recycle(std::unique_ptr<FolderReader> r) {
     if (spares_.size() <= max_) spares_.push_back(std::move(r));
 }
 
-void FolderReadAhead::drop(Level& level, std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
-        if (!level.items[k].ready) continue;
-        recycle(std::move(level.items[k].ready));
+void FolderReadAhead::waitNotBusy(std::unique_lock<std::mutex>& lock) {
+    while (busy_) {
+        lock.unlock();
+        for (unsigned n = 1; busyFlag_.load(std::memory_order_acquire); ++n) {
+            cpuRelax();
+            if (n % 4096 == 0) std::this_thread::yield();  // the worker may be off its core
+        }
+        lock.lock();
+    }
+}
+
+void FolderReadAhead::dropItem(Item& item) {
+    item.dead = true;
+    if (item.ready) {
+        recycle(std::move(item.ready));
         --ready_;
     }
+    if (item.below) {
+        for (Item& sub : item.below->items) dropItem(sub);
+        item.below.reset();
+    }
 }
 
-void FolderReadAhead::push(const FolderReader& parent, const std::vector<std::size_t>& children) {
-    auto level = std::make_unique<Level>();
-    level->parent = &parent;
-    level->items.reserve(children.size());
-    for (std::size_t i : children) level->items.push_back({i, nullptr});
-    bool wake;
-    {
-        std::lock_guard lock(mutex_);
-        levels_.push_back(std::move(level));
-        wake = !children.empty() && wakeWorker();
-    }
-    if (wake) work_.notify_one();
-}
-
-void FolderReadAhead::pop() {
-    bool wake;
-    {
-        std::unique_lock lock(mutex_);
-        if (levels_.empty()) return;
-        Level* level = levels_.back().get();
-        // The worker may be reading below this parent: the parent must outlive that read.
-        while (busyLevel_ == level) {
-            walkWaiting_ = true;
-            done_.wait(lock);
-        }
-        walkWaiting_ = false;
-        drop(*level, level->taken, level->items.size());
-        levels_.pop_back();
-        wake = wakeWorker();
-    }
-    if (wake) work_.notify_one();  // a slot may have come free
-}
-
-bool FolderReadAhead::readChild(FolderReader& child, const FolderReader& parent, std::size_t index) {
-    std::unique_ptr<FolderReader> ready;
-    bool wake = false;
-    {
-        std::unique_lock lock(mutex_);
-        Level* level = levels_.empty() ? nullptr : levels_.back().get();
-        if (level && level->parent == &parent) {
-            std::size_t k = level->taken;
-            while (k < level->items.size() && level->items[k].index != index) ++k;
-            if (k < level->items.size()) {
-                drop(*level, level->taken, k);  // announced but passed over
-                level->taken = k + 1;
-                while (busyLevel_ == level && busyItem_ == k) {
-                    walkWaiting_ = true;
-                    done_.wait(lock);
-                }
-                walkWaiting_ = false;
-                if (level->items[k].ready) {
-                    ready = std::move(level->items[k].ready);
-                    --ready_;
-                    wake = wakeWorker();
-                }
-            }
-        }
-    }
-    if (wake) work_.notify_one();
-    if (!ready) return child.readChild(parent, index);
-    child.swap(*ready);
-    {
-        std::lock_guard lock(mutex_);
-        recycle(std::move(ready));
-    }
-    return child.lastFailure() == ReadFailure::None;
-}
-
-bool FolderReadAhead::nextItem(std::size_t& levelIndex, std::size_t& item) {
-    // The deepest level first: its folders come next in a depth-first walk.
-    for (std::size_t l = levels_.size(); l-- > 0;) {
-        Level& level = *levels_[l];
-        if (level.started < level.taken) level.started = level.taken;
-        if (level.started < level.items.size()) {
-            levelIndex = l;
-            item = level.started;
-            return true;
-        }
+bool FolderReadAhead::holdsBusy(const Level& level, std::size_t from) const {
+    if (!busy_) return false;
+    for (std::size_t k = from; k < level.items.size(); ++k) {
+        const Item& item = level.items[k];
+        if (&item == busy_ || (item.below && holdsBusy(*item.below, 0))) return true;
     }
     return false;
 }
 
+void FolderReadAhead::dropLevel(std::unique_ptr<Level>& level, std::unique_lock<std::mutex>& lock) {
+    if (!level) return;
+    if (holdsBusy(*level, level->taken)) waitNotBusy(lock);
+    for (std::size_t k = level->taken; k < level->items.size(); ++k) dropItem(level->items[k]);
+    level.reset();
+}
+
+void FolderReadAhead::discardProvisional(std::unique_lock<std::mutex>& lock) {
+    if (provisional_) dropLevel(provisional_, lock);
+}
+
+void FolderReadAhead::forget(const FolderReader& folder) {
+    std::unique_lock lock(mutex_);
+    if (provisional_ && provisional_->parent == &folder) discardProvisional(lock);
+}
+
+void FolderReadAhead::push(const FolderReader& parent, const std::vector<std::size_t>& children) {
+    std::unique_lock lock(mutex_);
+    std::unique_ptr<Level> level;
+    if (provisional_ && provisional_->parent == &parent) {
+        // Read ahead below parent already: keep what the walk will enter, drop the rest.
+        level = std::move(provisional_);
+        std::size_t c = 0;
+        bool wait = false;
+        for (Item& item : level->items) {
+            if (c < children.size() && children[c] == item.index) ++c;
+            else if (!item.dead) {
+                item.dead = true;
+                wait = wait || (item.below && holdsBusy(*item.below, 0));  // the worker reads below it
+            }
+        }
+        if (c < children.size()) {
+            // Not a subset of the folders listed: start over from the walk's list.
+            provisional_ = std::move(level);
+            discardProvisional(lock);
+        } else {
+            if (wait) waitNotBusy(lock);
+            for (Item& item : level->items)
+                if (item.dead && (item.ready || item.below)) dropItem(item);
+        }
+    } else {
+        discardProvisional(lock);
+    }
+    if (!level) {
+        level = std::make_unique<Level>();
+        level->parent = &parent;
+        level->items.reserve(children.size());
+        for (std::size_t i : children) level->items.push_back({i, nullptr, nullptr});
+    }
+    levels_.push_back(std::move(level));
+    changed();
+}
+
+void FolderReadAhead::pop() {
+    std::unique_lock lock(mutex_);
+    discardProvisional(lock);
+    if (levels_.empty()) return;
+    dropLevel(levels_.back(), lock);
+    levels_.pop_back();
+    changed();  // a slot may have come free
+}
+
+bool FolderReadAhead::readChild(std::unique_ptr<FolderReader>& child, const FolderReader& parent, std::size_t index) {
+    {
+        std::unique_lock lock(mutex_);
+        discardProvisional(lock);
+        Level* level = levels_.empty() ? nullptr : levels_.back().get();
+        if (level && level->parent == &parent) {
+            std::size_t k = level->taken;
+            while (k < level->items.size() && (level->items[k].dead || level->items[k].index != index)) ++k;
+            if (k < level->items.size()) {
+                // Announced but passed over: dropped (after the worker's read, if it is below one).
+                bool wait = false;
+                for (std::size_t j = level->taken; j < k; ++j)
+                    wait = wait || (level->items[j].below && holdsBusy(*level->items[j].below, 0));
+                if (wait) waitNotBusy(lock);
+                for (std::size_t j = level->taken; j < k; ++j) dropItem(level->items[j]);
+                level->taken = k;
+                Item& item = level->items[k];
+                if (busy_ == &item) waitNotBusy(lock);  // being read: it is ready next
+                level->taken = k + 1;
+                if (item.ready) {
+                    child.swap(item.ready);
+                    --ready_;
+                    ++taken_;
+                    provisional_ = std::move(item.below);
+                    std::unique_ptr<FolderReader> old = std::move(item.ready);
+                    if (returned_) recycle(std::move(returned_));
+                    changed();
+                    lock.unlock();
+                    // Closed outside the lock, handed back at the next call.
+                    old->close();
+                    returned_ = std::move(old);
+                    return child->lastFailure() == ReadFailure::None;
+                }
+                item.started = item.dead = true;  // read in place
+            }
+        }
+    }
+    return child->readChild(parent, index);
+}
+
+FolderReadAhead::Item* FolderReadAhead::find(Level& level, const FolderReader*& parent) {
+    for (std::size_t k = level.taken; k < level.items.size(); ++k) {
+        Item& item = level.items[k];
+        if (item.dead) continue;
+        if (!item.started) {
+            parent = level.parent;
+            return &item;
+        }
+        if (item.below)
+            if (Item* found = find(*item.below, parent)) return found;
+    }
+    return nullptr;
+}
+
+FolderReadAhead::Item* FolderReadAhead::next(const FolderReader*& parent) {
+    // The folders below the one just entered come first, then the deepest level's.
+    if (provisional_)
+        if (Item* found = find(*provisional_, parent)) return found;
+    for (std::size_t l = levels_.size(); l-- > 0;)
+        if (Item* found = find(*levels_[l], parent)) return found;
+    return nullptr;
+}
+
 void FolderReadAhead::run() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        if (stop_) return;
-        std::size_t l = 0, k = 0;
-        if (ready_ >= max_ || !nextItem(l, k)) {
-            workerWaiting_ = true;
-            work_.wait(lock);
-            workerWaiting_ = false;
+    while (!stop_) {
+        const FolderReader* parent = nullptr;
+        Item* item = ready_ < max_ ? next(parent) : nullptr;
+        if (!item) {
+            const std::uint64_t seen = changes_.load(std::memory_order_acquire);
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+            for (unsigned n = 1; changes_.load(std::memory_order_acquire) == seen; ++n) {
+                cpuRelax();
+                if (n % 256 == 0 && std::chrono::steady_clock::now() > until) break;
+            }
+            lock.lock();
+            if (!stop_ && changes_.load(std::memory_order_acquire) == seen) {
+                workerSleeping_ = true;
+                work_.wait(lock, [&] { return stop_ || changes_.load(std::memory_order_acquire) != seen; });
+                workerSleeping_ = false;
+            }
             continue;
         }
-        Level* level = levels_[l].get();
-        level->started = k + 1;
-        busyLevel_ = level;
-        busyItem_ = k;
-        const FolderReader& parent = *level->parent;
-        const std::size_t index = level->items[k].index;
+        item->started = true;
+        busy_ = item;
+        busyFlag_.store(true, std::memory_order_relaxed);
+        const std::size_t index = item->index;
         std::unique_ptr<FolderReader> reader = spare();
         lock.unlock();
-        reader->readChild(parent, index);
-        lock.lock();
-        busyLevel_ = nullptr;
-        // Still wanted unless the walk has passed it meanwhile (it waits for a read in progress).
-        if (level->taken <= k) {
-            level->items[k].ready = std::move(reader);
-            ++ready_;
-        } else {
-            recycle(std::move(reader));
+        reader->readChild(*parent, index);
+        // Its sub-folders, to go on with before the walk gets there.
+        std::unique_ptr<Level> below;
+        if (reader->lastFailure() == ReadFailure::None) {
+            for (std::size_t i = 0; i < reader->count(); ++i) {
+                if (reader->kind(i) != EntryKind::Folder) continue;
+                if (!below) {
+                    below = std::make_unique<Level>();
+                    below->parent = reader.get();
+                }
+                below->items.push_back({i, nullptr, nullptr});
+            }
         }
-        if (walkWaiting_) done_.notify_all();
+        lock.lock();
+        busy_ = nullptr;
+        busyFlag_.store(false, std::memory_order_release);
+        if (item->dead) {
+            recycle(std::move(reader));
+        } else {
+            item->ready = std::move(reader);
+            item->below = std::move(below);
+            ++ready_;
+        }
     }
 }
 
 void FolderReadAhead::waitIdle() {
     std::unique_lock lock(mutex_);
-    while (!stop_ && (busyLevel_ || !workerWaiting_)) {
+    for (;;) {
+        const FolderReader* parent = nullptr;
+        if (stop_ || (!busy_ && (ready_ >= max_ || !next(parent)))) return;
         lock.unlock();
         std::this_thread::yield();
         lock.lock();
@@ -186,6 +292,11 @@ void FolderReadAhead::waitIdle() {
 std::size_t FolderReadAhead::prepared() const {
     std::lock_guard lock(mutex_);
     return ready_;
+}
+
+std::uint64_t FolderReadAhead::taken() const {
+    std::lock_guard lock(mutex_);
+    return taken_;
 }
 
 }  // namespace tidyrex::platform

@@ -288,21 +288,23 @@ private:
     // Opens the child folder i of reader depth as reader depth + 1, on the same mount
     // only (a bind mount keeps the device, so the mount is compared too). A protected
     // folder is refused and said so.
+    // ahead: through the read-ahead (the walk's own order), which may swap in another reader.
     Open tryOpenChild(std::size_t depth, std::size_t i, bool ahead = false) {
         FolderReader& parent = reader(depth);
-        FolderReader& child = reader(depth + 1);
-        const bool read = ahead && readAhead_ ? readAhead_->readChild(child, parent, i) : child.readChild(parent, i);
+        reader(depth + 1);
+        ahead = ahead && readAhead_;
+        const bool read = ahead ? readAhead_->readChild(readers_[depth + 1], parent, i)
+                                : readers_[depth + 1]->readChild(parent, i);
+        FolderReader& child = *readers_[depth + 1];
         if (!read) {
             if (child.lastFailure() == platform::ReadFailure::Unreadable) noteUnreadable(parent, i);
             return Open::No;
         }
-        if (!child.sameMount(parent)) {
+        const bool otherMount = !child.sameMount(parent);
+        if (otherMount || isProtected(child.device(), child.inode())) {
+            if (ahead) readAhead_->forget(child);  // nothing more is read below it
             child.close();
-            return Open::No;
-        }
-        if (isProtected(child.device(), child.inode())) {
-            child.close();
-            return Open::Protected;
+            return otherMount ? Open::No : Open::Protected;
         }
         return Open::Yes;
     }
@@ -417,7 +419,7 @@ private:
     // Announces a folder's sub-folders to the read-ahead for as long as the folder is walked.
     struct AheadLevel {
         AheadLevel(platform::FolderReadAhead* a, const FolderReader& parent, const std::vector<std::size_t>& children)
-            : ahead(a && !children.empty() ? a : nullptr) {
+            : ahead(a) {
             if (ahead) ahead->push(parent, children);
         }
         ~AheadLevel() {
@@ -954,7 +956,8 @@ ScanResult Scanner::run() {
     refresh();
 
     // The mask and empty-folder walks list folders ahead on a second core.
-    if (masks || empty || quick_) readAhead_ = std::make_unique<platform::FolderReadAhead>();
+    if ((masks || empty || quick_) && platform::FolderReadAhead::MoreThanOneCore())
+        readAhead_ = std::make_unique<platform::FolderReadAhead>();
     if (quick_) {
         runQuick(lists);
     } else {
