@@ -956,7 +956,7 @@ ScanResult Scanner::run() {
     refresh();
 
     // The mask and empty-folder walks list folders ahead on a second core.
-    if ((masks || empty || quick_) && platform::FolderReadAhead::MoreThanOneCore())
+    if ((masks || empty || quick_) && req_.readAhead && platform::FolderReadAhead::MoreThanOneCore())
         readAhead_ = std::make_unique<platform::FolderReadAhead>();
     if (quick_) {
         runQuick(lists);
