@@ -21,6 +21,9 @@ inline void cpuRelax() {
 
 // How long the idle worker watches for work before it sleeps.
 constexpr auto kIdleSpin = std::chrono::microseconds(200);
+// How long the walk waits for a listing being read before it reads the folder itself:
+// a few listings' time.
+constexpr auto kBusyWait = std::chrono::microseconds(60);
 
 }  // namespace
 
@@ -79,6 +82,16 @@ void FolderReadAhead::waitNotBusy(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+void FolderReadAhead::waitBriefly(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kBusyWait;
+    for (unsigned n = 1; busyFlag_.load(std::memory_order_acquire); ++n) {
+        cpuRelax();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    lock.lock();
+}
+
 void FolderReadAhead::dropItem(Item& item) {
     item.dead = true;
     if (item.ready) {
@@ -102,7 +115,8 @@ bool FolderReadAhead::holdsBusy(const Level& level, std::size_t from) const {
 
 void FolderReadAhead::dropLevel(std::unique_ptr<Level>& level, std::unique_lock<std::mutex>& lock) {
     if (!level) return;
-    if (holdsBusy(*level, level->taken)) waitNotBusy(lock);
+    // From the first item: one the walk read itself may still be read by the worker.
+    if (holdsBusy(*level, 0)) waitNotBusy(lock);
     for (std::size_t k = level->taken; k < level->items.size(); ++k) dropItem(level->items[k]);
     level.reset();
 }
@@ -179,20 +193,20 @@ bool FolderReadAhead::readChild(std::unique_ptr<FolderReader>& child, const Fold
                 for (std::size_t j = level->taken; j < k; ++j) dropItem(level->items[j]);
                 level->taken = k;
                 Item& item = level->items[k];
-                if (busy_ == &item) waitNotBusy(lock);  // being read: it is ready next
+                // Being read: ready in a moment, unless the worker is held up (off its
+                // core); then the walk reads it too, and the worker's listing is dropped.
+                if (busy_ == &item) waitBriefly(lock);
                 level->taken = k + 1;
                 if (item.ready) {
                     child.swap(item.ready);
                     --ready_;
                     ++taken_;
                     provisional_ = std::move(item.below);
-                    std::unique_ptr<FolderReader> old = std::move(item.ready);
-                    if (returned_) recycle(std::move(returned_));
+                    // The reader given back still holds its folder: the worker closes it
+                    // when it reads into it next (the walk does no system call for it).
+                    if (spares_.size() <= max_) spares_.push_back(std::move(item.ready));
+                    else recycle(std::move(item.ready));
                     changed();
-                    lock.unlock();
-                    // Closed outside the lock, handed back at the next call.
-                    old->close();
-                    returned_ = std::move(old);
                     return child->lastFailure() == ReadFailure::None;
                 }
                 item.started = item.dead = true;  // read in place

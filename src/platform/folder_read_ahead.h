@@ -35,6 +35,8 @@ class FolderReadAhead {
 public:
     // At most maxPrepared listings (and their descriptors) wait for the walk. Without a
     // second core (threaded false) nothing is read ahead: readChild reads in place.
+    // The readers the walk gives back are kept for reuse, up to as many again, and may
+    // hold their folder open until the worker reuses them.
     explicit FolderReadAhead(std::size_t maxPrepared = 64, bool threaded = MoreThanOneCore());
     ~FolderReadAhead();  // stops the worker, closes what it prepared
     FolderReadAhead(const FolderReadAhead&) = delete;
@@ -78,6 +80,7 @@ private:
     Item* next(const FolderReader*& parent);
     bool holdsBusy(const Level& level, std::size_t from) const;
     void waitNotBusy(std::unique_lock<std::mutex>& lock);
+    void waitBriefly(std::unique_lock<std::mutex>& lock);
     void dropItem(Item& item);
     void dropLevel(std::unique_ptr<Level>& level, std::unique_lock<std::mutex>& lock);
     void discardProvisional(std::unique_lock<std::mutex>& lock);
@@ -92,7 +95,6 @@ private:
     // The sub-folders of the folder last taken, until the walk pushes that folder.
     std::unique_ptr<Level> provisional_;
     std::vector<std::unique_ptr<FolderReader>> spares_;
-    std::unique_ptr<FolderReader> returned_;  // the walk's last reader given back, closed
     std::size_t ready_ = 0;
     std::uint64_t taken_ = 0;
     Item* busy_ = nullptr;  // the item being read by the worker
