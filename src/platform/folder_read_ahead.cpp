@@ -2,8 +2,8 @@
 // open while anything below it is wanted, so a prepared listing is exactly what the walk
 // would have read (no link followed, the same failures). Nothing the worker is reading
 // from or into is freed: whoever drops a tree holding that read waits for it (a folder
-// listing, a few microseconds), spinning rather than sleeping, as does the worker for
-// a moment before it sleeps: both wait far shorter than a sleep and a wake-up take.
+// listing, a few microseconds), spinning for a moment before it sleeps, as does the idle
+// worker: most waits are far shorter than a sleep and a wake-up take.
 
 #include "platform/folder_read_ahead.h"
 
@@ -20,7 +20,7 @@ inline void cpuRelax() {
 }
 
 // How long the idle worker watches for work before it sleeps.
-constexpr auto kIdleSpin = std::chrono::microseconds(200);
+constexpr auto kIdleSpin = std::chrono::microseconds(50);
 // How long the walk waits for a listing being read before it reads the folder itself:
 // a few listings' time.
 constexpr auto kBusyWait = std::chrono::microseconds(60);
@@ -71,26 +71,28 @@ void FolderReadAhead::recycle(std::unique_ptr<FolderReader> r) {
     if (spares_.size() <= max_) spares_.push_back(std::move(r));
 }
 
-void FolderReadAhead::waitNotBusy(std::unique_lock<std::mutex>& lock) {
-    while (busy_) {
-        lock.unlock();
-        for (unsigned n = 1; busyFlag_.load(std::memory_order_acquire); ++n) {
-            cpuRelax();
-            if (n % 4096 == 0) std::this_thread::yield();  // the worker may be off its core
-        }
-        lock.lock();
-    }
-}
-
-void FolderReadAhead::waitBriefly(std::unique_lock<std::mutex>& lock) {
+bool FolderReadAhead::spinWhileBusy(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + kBusyWait;
-    for (unsigned n = 1; busyFlag_.load(std::memory_order_acquire); ++n) {
+    bool busy = true;
+    for (unsigned n = 1; (busy = busyFlag_.load(std::memory_order_acquire)); ++n) {
         cpuRelax();
         if (n % 64 == 0 && std::chrono::steady_clock::now() > until) break;
     }
     lock.lock();
+    return busy_ != nullptr;
 }
+
+void FolderReadAhead::waitNotBusy(std::unique_lock<std::mutex>& lock) {
+    // The worker off its core (others' programs want it too): sleep, not spin.
+    if (busy_ && spinWhileBusy(lock)) {
+        walkWaiting_ = true;
+        done_.wait(lock, [&] { return busy_ == nullptr; });
+        walkWaiting_ = false;
+    }
+}
+
+void FolderReadAhead::waitBriefly(std::unique_lock<std::mutex>& lock) { spinWhileBusy(lock); }
 
 void FolderReadAhead::dropItem(Item& item) {
     item.dead = true;
@@ -282,6 +284,7 @@ void FolderReadAhead::run() {
         lock.lock();
         busy_ = nullptr;
         busyFlag_.store(false, std::memory_order_release);
+        if (walkWaiting_) done_.notify_one();
         if (item->dead) {
             recycle(std::move(reader));
         } else {

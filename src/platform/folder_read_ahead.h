@@ -79,6 +79,7 @@ private:
     Item* find(Level& level, const FolderReader*& parent);
     Item* next(const FolderReader*& parent);
     bool holdsBusy(const Level& level, std::size_t from) const;
+    bool spinWhileBusy(std::unique_lock<std::mutex>& lock);
     void waitNotBusy(std::unique_lock<std::mutex>& lock);
     void waitBriefly(std::unique_lock<std::mutex>& lock);
     void dropItem(Item& item);
@@ -91,6 +92,7 @@ private:
     const std::size_t max_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // the worker sleeps here when long idle
+    std::condition_variable done_;  // the walk sleeps here when a read takes long
     std::vector<std::unique_ptr<Level>> levels_;
     // The sub-folders of the folder last taken, until the walk pushes that folder.
     std::unique_ptr<Level> provisional_;
@@ -101,6 +103,7 @@ private:
     std::atomic<bool> busyFlag_{false};
     std::atomic<std::uint64_t> changes_{0};
     bool workerSleeping_ = false;
+    bool walkWaiting_ = false;
     bool stop_ = false;
     std::thread worker_;
 };
