@@ -55,7 +55,8 @@ void FolderReadAhead::stop() {
 
 void FolderReadAhead::changed() {
     changes_.fetch_add(1, std::memory_order_release);
-    if (workerSleeping_) work_.notify_one();
+    // A worker that ran into the cap sleeps until a listing is taken.
+    if (workerSleeping_ && (!waitingForRoom_ || ready_ < max_ || stop_)) work_.notify_one();
 }
 
 std::unique_ptr<FolderReader> FolderReadAhead::spare() {
@@ -245,7 +246,14 @@ void FolderReadAhead::run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
         const FolderReader* parent = nullptr;
-        Item* item = ready_ < max_ ? next(parent) : nullptr;
+        if (ready_ >= max_) {
+            // Full: no spinning, it will be a while.
+            workerSleeping_ = waitingForRoom_ = true;
+            work_.wait(lock, [&] { return stop_ || ready_ < max_; });
+            workerSleeping_ = waitingForRoom_ = false;
+            continue;
+        }
+        Item* item = next(parent);
         if (!item) {
             const std::uint64_t seen = changes_.load(std::memory_order_acquire);
             lock.unlock();

@@ -103,6 +103,7 @@ private:
     std::atomic<bool> busyFlag_{false};
     std::atomic<std::uint64_t> changes_{0};
     bool workerSleeping_ = false;
+    bool waitingForRoom_ = false;  // asleep because maxPrepared listings wait
     bool walkWaiting_ = false;
     bool stop_ = false;
     std::thread worker_;
