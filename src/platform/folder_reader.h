@@ -35,6 +35,9 @@ public:
     ReadFailure lastFailure() const { return failure_; }
     // Releases the folder handle; the names stay readable.
     void close();
+    // Exchanges the two readers whole, open folder and all (a listing read on another
+    // thread taken over by the walk).
+    void swap(FolderReader& other) noexcept;
 
     size_t count() const { return entries_.size(); }
     std::string_view name(size_t i) const {

@@ -10,6 +10,7 @@
 #include "core/text/format.h"
 #include "platform/file_io.h"
 #include "platform/file_ops.h"
+#include "platform/folder_read_ahead.h"
 #include "platform/folder_reader.h"
 
 namespace tidyrex::cleanup {
@@ -287,20 +288,23 @@ private:
     // Opens the child folder i of reader depth as reader depth + 1, on the same mount
     // only (a bind mount keeps the device, so the mount is compared too). A protected
     // folder is refused and said so.
-    Open tryOpenChild(std::size_t depth, std::size_t i) {
+    // ahead: through the read-ahead (the walk's own order), which may swap in another reader.
+    Open tryOpenChild(std::size_t depth, std::size_t i, bool ahead = false) {
         FolderReader& parent = reader(depth);
-        FolderReader& child = reader(depth + 1);
-        if (!child.readChild(parent, i)) {
+        reader(depth + 1);
+        ahead = ahead && readAhead_;
+        const bool read = ahead ? readAhead_->readChild(readers_[depth + 1], parent, i)
+                                : readers_[depth + 1]->readChild(parent, i);
+        FolderReader& child = *readers_[depth + 1];
+        if (!read) {
             if (child.lastFailure() == platform::ReadFailure::Unreadable) noteUnreadable(parent, i);
             return Open::No;
         }
-        if (!child.sameMount(parent)) {
+        const bool otherMount = !child.sameMount(parent);
+        if (otherMount || isProtected(child.device(), child.inode())) {
+            if (ahead) readAhead_->forget(child);  // nothing more is read below it
             child.close();
-            return Open::No;
-        }
-        if (isProtected(child.device(), child.inode())) {
-            child.close();
-            return Open::Protected;
+            return otherMount ? Open::No : Open::Protected;
         }
         return Open::Yes;
     }
@@ -406,6 +410,25 @@ private:
     ScanResult result_;
     std::unordered_map<std::string, std::size_t> groupIndex_;
     std::vector<std::unique_ptr<FolderReader>> readers_;
+    // Declared after readers_: its worker reads below them, so it is stopped first.
+    std::unique_ptr<platform::FolderReadAhead> readAhead_;
+    // walk's decisions on the sub-folders of the folder at each depth (see walk).
+    static constexpr std::uint8_t kOnSkipList = 1, kFolderExcluded = 2, kEmptyExcluded = 4;
+    std::vector<std::vector<std::uint8_t>> plans_;
+    std::vector<std::size_t> wanted_;
+    // Announces a folder's sub-folders to the read-ahead for as long as the folder is walked.
+    struct AheadLevel {
+        AheadLevel(platform::FolderReadAhead* a, const FolderReader& parent, const std::vector<std::size_t>& children)
+            : ahead(a) {
+            if (ahead) ahead->push(parent, children);
+        }
+        ~AheadLevel() {
+            if (ahead) ahead->pop();
+        }
+        AheadLevel(const AheadLevel&) = delete;
+        AheadLevel& operator=(const AheadLevel&) = delete;
+        platform::FolderReadAhead* ahead;
+    };
     std::vector<std::string> targets_;
     std::string path_;
     std::string launcherPath_;  // where launchers' programs are looked up
@@ -583,14 +606,38 @@ void Scanner::maskFile(FolderReader& r, std::size_t i) {
 
 void Scanner::walk(std::size_t depth, bool topLevel, bool maskOn, bool emptyOn) {
     FolderReader& r = reader(depth);
+    // The rules decide on a sub-folder from this folder's path and its name alone, so
+    // they are asked before the loop: the folders to be entered go to the read-ahead.
+    // What the decisions count and log still happens in the loop, in entry order.
+    while (plans_.size() <= depth) plans_.emplace_back();
+    std::vector<std::uint8_t>& plan = plans_[depth];
+    plan.assign(r.count(), 0);
+    wanted_.clear();
+    for (std::size_t i = 0; i < r.count(); ++i) {
+        if (r.kind(i) != EntryKind::Folder) continue;
+        std::string_view name = r.name(i);
+        std::uint8_t p = 0;
+        if (maskOn) {
+            if (OnMaskSkipList(name)) p |= kOnSkipList;
+            else if (rules_.IsFolderExcluded(path_, name)) p |= kFolderExcluded;
+        }
+        if (emptyOn && rules_.IsEmptyFolderExcluded(path_, name)) p |= kEmptyExcluded;
+        const bool maskEnter = maskOn && !(p & (kOnSkipList | kFolderExcluded));
+        const bool emptyCheck = emptyOn && !(p & kEmptyExcluded);
+        if (maskEnter || emptyCheck) wanted_.push_back(i);
+        plan[i] = p;
+    }
+    AheadLevel ahead(readAhead_.get(), r, wanted_);
     for (std::size_t i = 0; i < r.count(); ++i) {
         if (stopped()) return;
         const EntryKind kind = r.kind(i);
         if (kind == EntryKind::Folder) {
             std::string_view name = r.name(i);
+            const std::uint8_t p = plans_[depth][i];
             bool maskEnter = false, emptyCheck = false, emptyEnter = false;
             if (maskOn) {
-                if (OnMaskSkipList(name) || folderExcluded(name)) {
+                if (p & (kOnSkipList | kFolderExcluded)) {
+                    if (p & kFolderExcluded) ++stats_.foldersIgnored;
                     logIgnoredDir(name);
                 } else {
                     maskEnter = true;
@@ -598,12 +645,12 @@ void Scanner::walk(std::size_t depth, bool topLevel, bool maskOn, bool emptyOn) 
                 }
             }
             if (emptyOn) {
-                if (rules_.IsEmptyFolderExcluded(path_, name)) pending_.push_back({true, path_, std::string(name), {}});
+                if (p & kEmptyExcluded) pending_.push_back({true, path_, std::string(name), {}});
                 else emptyCheck = true;
             }
             if (maskEnter || emptyCheck) {
                 const std::size_t len = enter(name);
-                const Open o = tryOpenChild(depth, i);
+                const Open o = tryOpenChild(depth, i, true);
                 const bool opened = o == Open::Yes;
                 if (o == Open::Protected) {
                     // Not looked into by any search, nor counted.
@@ -908,6 +955,9 @@ ScanResult Scanner::run() {
     stats_.start = std::chrono::steady_clock::now();
     refresh();
 
+    // The mask and empty-folder walks list folders ahead on a second core.
+    if ((masks || empty || quick_) && req_.readAhead && platform::FolderReadAhead::MoreThanOneCore())
+        readAhead_ = std::make_unique<platform::FolderReadAhead>();
     if (quick_) {
         runQuick(lists);
     } else {
@@ -931,6 +981,7 @@ ScanResult Scanner::run() {
         if (custom) customSearch();
     }
 
+    readAhead_.reset();
     if (stopped()) {
         result_.ending = ScanEnding::Stopped;
     } else {

@@ -117,6 +117,9 @@ struct ScanRequest {
     ActivityLog* log = nullptr;                  // open by the caller; nullptr: no log
     std::string searchPath;  // PATH, for the programs of .desktop launchers
     std::string homeFolder;  // for ~/.local/bin and the user's flatpak programs; may be empty
+    // The mask and empty-folder searches list folders ahead on a second core, where there
+    // is one. Off: every folder is read by the scanning thread (the same results).
+    bool readAhead = true;
 };
 
 struct ScanResult {

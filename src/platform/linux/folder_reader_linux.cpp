@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/folder_reader.h"
 
@@ -74,6 +75,16 @@ FolderReader::~FolderReader() { close(); }
 void FolderReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+void FolderReader::swap(FolderReader& other) noexcept {
+    std::swap(fd_, other.fd_);
+    std::swap(failure_, other.failure_);
+    std::swap(device_, other.device_);
+    std::swap(inode_, other.inode_);
+    std::swap(mountId_, other.mountId_);
+    entries_.swap(other.entries_);
+    names_.swap(other.names_);
 }
 
 bool FolderReader::failed(int error) {

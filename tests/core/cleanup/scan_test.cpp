@@ -655,3 +655,104 @@ TEST(DeleteSelected, NoLockedFilesNoQuestionAndChangedFilesStay) {
     EXPECT_TRUE(fs::exists(tmp / "t" / "grows.tmp"));
     EXPECT_EQ(temps.SelectedCount(), 1u);
 }
+
+// Listing folders ahead on a second core changes nothing a scan finds, counts or
+// reports, nor where a stop leaves it: each search against the same scan on one thread.
+TEST(Scan, ReadAheadGivesTheResultsOfAOneThreadScan) {
+    auto tree = [](const fs::path& t) {
+        fs::path p = t / "deep";
+        for (int d = 0; d < 25; ++d) {
+            WriteFile(p / ("x" + std::to_string(d) + ".tmp"), std::string(d, 'x'));
+            if (d % 4 == 0) fs::create_directories(p / "empty" / "emptier");
+            p /= "d";
+        }
+        for (int i = 0; i < 120; ++i) {  // more folders side by side than are read ahead
+            const fs::path w = t / "wide" / ("w" + std::to_string(i));
+            if (i % 3) WriteFile(w / "a.tmp", "1");
+            else fs::create_directories(w / "sub");
+        }
+        WriteFile(t / "Firefox" / "profile" / "c.tmp", "1");  // mask-search skip list
+        fs::create_directories(t / "Firefox" / "empty");
+        WriteFile(t / "private" / "p" / "q" / "d.tmp", "1");  // folder exclusion
+        fs::create_directories(t / "private" / "p" / "empty");
+        fs::create_directories(t / "keep-empty" / "inner");  // empty-folder exclusion
+        WriteFile(t / "cache" / "e.bin", "1");
+        fs::create_directory_symlink("deep", t / "link");
+    };
+    auto configure = [](ScanRequest& r, bool masks, bool empty, bool temp) {
+        r.rules.folderExclusions = {"private"};
+        r.rules.emptyExclusions = {"keep-empty"};
+        r.rules.tempFolders = {{"*/cache", TempFolderMethod::CleanUp}};
+        r.settings.maskScan = masks;
+        r.settings.findEmpty = empty;
+        r.settings.checkTemp = temp;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& t, ScanRequest&)> setup;
+        int stopAtRefresh = 0;  // the observer asks to stop at this refresh (0: never)
+        bool closed = false;    // t/deep/d/d made unreadable (the scan runs as an ordinary user)
+    };
+    const Case cases[] = {
+        {"masks and empty folders in one pass", [&](auto&, ScanRequest& r) { configure(r, true, true, false); }},
+        {"masks only", [&](auto&, ScanRequest& r) { configure(r, true, false, false); }},
+        {"empty folders only", [&](auto&, ScanRequest& r) { configure(r, false, true, false); }},
+        {"three searches, one walk each", [&](auto&, ScanRequest& r) { configure(r, true, true, true); }},
+        {"a quick scan",
+         [&](const fs::path& t, ScanRequest& r) {
+             configure(r, true, false, false);
+             QuickBase base(t / "unused");
+             base.RecordRemovedItem("old.tmp", dir(t / "deep"), "Temporary files", "Empty folder");
+             base.RecordRemovedItem("old.tmp", dir(t / "wide"), "Temporary files", "Empty folder");
+             r.quick = true;
+             r.baseLines = base.lines();
+         }},
+        {"stopped in the middle", [&](auto&, ScanRequest& r) { configure(r, true, true, false); }, 60},
+        {"an unreadable folder", [&](auto&, ScanRequest& r) { configure(r, true, true, false); }, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        tree(tmp / "t");
+        ScanRequest req = baseRequest(tmp);
+        c.setup(tmp / "t", req);
+        if (c.closed) fs::permissions(tmp / "t" / "deep" / "d" / "d", fs::perms::none);
+        auto scan = [&](bool ahead) {
+            struct Stopper : ScanObserver {
+                std::stop_source source;
+                int at = 0, refreshes = 0;
+                void refresh(const ScanStats&) override {
+                    if (++refreshes == at) source.request_stop();
+                }
+            } stopper;
+            stopper.at = c.stopAtRefresh;
+            ScanRequest r = req;
+            r.readAhead = ahead;
+            MyTemps temps;
+            ScanResult res = RunScan(r, temps, stopper.source.get_token(), &stopper);
+            std::string out = std::to_string(static_cast<int>(res.ending)) + " unreadable " +
+                              std::to_string(res.unreadableFolders) + "\n";
+            for (std::size_t i = 0; i < temps.ItemCount(); ++i)
+                out += std::string(temps.Folder(i)) + std::string(temps.Name(i)) + " | " + std::string(temps.Description(i)) +
+                       " | " + std::to_string(temps.Size(i)) + "\n";
+            const ScanStats& s = res.stats;
+            for (std::uint64_t n : {s.filesAnalysed, s.foldersAnalysed, s.filesIgnored, s.foldersIgnored, s.filesFound,
+                                    s.foldersFound, s.totalSize, s.unitsDone, s.unitsTotal})
+                out += std::to_string(n) + " ";
+            for (const auto& [label, count] : s.groups) out += label + "=" + std::to_string(count) + " ";
+            return out;
+        };
+        if (c.closed) {
+            const int same = tidyrex::test::RunUnprivileged(tmp.path(), [&] {
+                const std::string plain = scan(false);
+                if (plain.find("unreadable 1") == std::string::npos) return 2;
+                return scan(true) == plain ? 0 : 1;
+            });
+            EXPECT_EQ(same, 0);
+            continue;
+        }
+        const std::string plain = scan(false);
+        EXPECT_NE(plain.find(" | "), std::string::npos) << plain;  // the scan found something
+        EXPECT_EQ(scan(true), plain);
+    }
+}
