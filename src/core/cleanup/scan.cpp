@@ -202,10 +202,10 @@ bool InRemovableMediaFolder(std::string_view path, const std::optional<platform:
 
 namespace {
 
-double toDate(std::int64_t ns) {
-    auto tp = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
-    return ToDateValue(ToLocal(tp));
+// The stored date of a time in nanoseconds since 1970, to the second.
+double toDate(std::int64_t ns, LocalTimeCache& times) {
+    const std::int64_t secs = ns >= 0 ? ns / 1000000000 : (ns - 999999999) / 1000000000;
+    return ToDateValue(times.at(secs));
 }
 
 class Scanner {
@@ -433,6 +433,7 @@ private:
     std::string path_;
     std::string launcherPath_;  // where launchers' programs are looked up
     std::string scratch_;
+    LocalTimeCache times_;  // the dates of the finds
     std::vector<std::size_t> matching_;
     std::int64_t nowNs_ = 0;
     bool quick_ = false;
@@ -460,7 +461,7 @@ void Scanner::addFile(FolderReader& r, std::size_t i, const std::string& descrip
     if (temps_.FindItem(name, path_)) return;
     if (!st) st = r.status(i);
     if (!st) return;  // vanished since it was listed
-    temps_.AddItem(name, path_, description, st->size, toDate(st->createdNs), toDate(st->modifiedNs),
+    temps_.AddItem(name, path_, description, st->size, toDate(st->createdNs, times_), toDate(st->modifiedNs, times_),
                    ItemStamp{st->kind, st->size, st->modifiedNs, st->inode});
     countGroup(groupLabel ? *groupLabel : description);
     ++stats_.filesFound;
@@ -492,7 +493,7 @@ void Scanner::addFolder(FolderReader& r, std::size_t depth, std::size_t i, const
     sizedProtected_ = false;
     std::uint64_t size = withSize ? sizeBelow(depth, i) : 0;
     if (sizedProtected_) return;  // removing it would take a protected folder along
-    temps_.AddItem(name, path_, description, size, toDate(st->createdNs), withModified ? toDate(st->modifiedNs) : -1.0,
+    temps_.AddItem(name, path_, description, size, toDate(st->createdNs, times_), withModified ? toDate(st->modifiedNs, times_) : -1.0,
                    ItemStamp{EntryKind::Folder, 0, st->modifiedNs, st->inode});
     countGroup(description);
     ++stats_.foldersFound;
@@ -689,8 +690,8 @@ void Scanner::flushPending() {
         }
         std::string name = p.name + "/";
         if (temps_.FindItem(name, p.folder)) continue;
-        temps_.AddItem(name, p.folder, req_.texts.emptyFolder, 0, toDate(p.status.createdNs),
-                       toDate(p.status.modifiedNs), ItemStamp{EntryKind::Folder, 0, p.status.modifiedNs, p.status.inode});
+        temps_.AddItem(name, p.folder, req_.texts.emptyFolder, 0, toDate(p.status.createdNs, times_),
+                       toDate(p.status.modifiedNs, times_), ItemStamp{EntryKind::Folder, 0, p.status.modifiedNs, p.status.inode});
         countGroup(req_.texts.emptyFolder);
         ++stats_.foldersFound;
         if (req_.log) req_.log->LogAdded(p.folder + name, req_.texts.emptyFolder, "Dir");

@@ -374,76 +374,13 @@ std::vector<std::uint32_t> keepShared(const std::vector<std::uint32_t>& indices,
     return out;
 }
 
-platform::LocalDateTime localOf(std::int64_t secondsSinceEpoch) {
-    return ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(secondsSinceEpoch)));
-}
-
-// Calendar days and back, proleptic Gregorian, day 0 = 1970-01-01.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-platform::LocalDateTime civilOf(std::int64_t s) {
-    std::int64_t z = (s >= 0 ? s / 86400 : (s - 86399) / 86400);
-    const std::int64_t sod = s - z * 86400;
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    platform::LocalDateTime t;
-    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
-    t.hour = static_cast<int>(sod / 3600);
-    t.minute = static_cast<int>(sod / 60 % 60);
-    t.second = static_cast<int>(sod % 60);
-    return t;
-}
-
-// Local times of many instants. Asking the system costs a look at the zone file each
-// time, so the zone's offset is taken once per day and used for every instant of that
-// day when it is the same at the day's first and last second (a zone does not change its
-// offset and change it back within one day; a leap second shows as a change). Other
-// days, and instants far from today, ask the system every time.
-class LocalTimes {
-public:
-    platform::LocalDateTime of(std::int64_t s) {
-        constexpr std::int64_t kYear10000 = 253402300800;
-        if (s < 0 || s >= kYear10000) return localOf(s);
-        const std::int64_t day = s / 86400;
-        auto [it, inserted] = offsets_.try_emplace(day, kVaries);
-        if (inserted) {
-            const std::int64_t first = offsetAt(day * 86400);
-            if (first == offsetAt(day * 86400 + 86399)) it->second = first;
-        }
-        return it->second == kVaries ? localOf(s) : civilOf(s + it->second);
-    }
-
-private:
-    static constexpr std::int64_t kVaries = INT64_MIN;
-    static std::int64_t offsetAt(std::int64_t s) {
-        const platform::LocalDateTime t = localOf(s);
-        const std::int64_t local = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
-                                   t.hour * 3600 + t.minute * 60 + t.second;
-        return local - s;
-    }
-    std::unordered_map<std::int64_t, std::int64_t> offsets_;
-};
-
-TDFL makeRecord(const FileTable& table, std::uint32_t i, const platform::ContentDigest* digest, LocalTimes& times) {
+TDFL makeRecord(const FileTable& table, std::uint32_t i, const platform::ContentDigest* digest, LocalTimeCache& times) {
     const Scanned& s = table.files[i];
     TDFL t;
     t.FullName = table.path(i);
     t.Size = s.size;
-    t.Created = times.of(s.created);
-    t.Modified = times.of(s.modified);
+    t.Created = times.at(s.created);
+    t.Modified = times.at(s.modified);
     if (digest) {
         t.Checksum = digest->crc32;
         t.strong = StrongHash{digest->strongLow, digest->strongHigh};
@@ -540,7 +477,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         indices.swap(kept);
     };
 
-    LocalTimes times;
+    LocalTimeCache times;
     std::vector<std::uint32_t> all(n);
     for (std::uint32_t i = 0; i < n; ++i) all[i] = i;
     if (!c.any()) {

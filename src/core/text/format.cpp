@@ -1,5 +1,6 @@
 #include "core/text/format.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -60,6 +61,18 @@ void civilFromDays(std::int64_t z, platform::LocalDateTime& t) {
     t.year = static_cast<int>(yoe + era * 400 + (m <= 2));
     t.month = static_cast<int>(m);
     t.day = static_cast<int>(d);
+}
+
+// The calendar date and time of a count of seconds since 1970 (no zone applied).
+platform::LocalDateTime civilOfSeconds(std::int64_t s) {
+    const std::int64_t day = s >= 0 ? s / 86400 : (s - 86399) / 86400;
+    const std::int64_t sod = s - day * 86400;
+    platform::LocalDateTime t;
+    civilFromDays(day, t);
+    t.hour = static_cast<int>(sod / 3600);
+    t.minute = static_cast<int>(sod / 60 % 60);
+    t.second = static_cast<int>(sod % 60);
+    return t;
 }
 
 constexpr std::int64_t kEpochDays = -25569;  // 1899-12-30 counted from 1970-01-01
@@ -135,16 +148,37 @@ platform::LocalDateTime ToLocal(std::chrono::system_clock::time_point tp) {
         }
     }
     // No local time for this instant: fall back to UTC.
-    const std::int64_t s = secs.time_since_epoch().count();
-    const std::int64_t day = (s >= 0 ? s / 86400 : (s - 86399) / 86400);
-    const std::int64_t sod = s - day * 86400;
-    civilFromDays(day, t);
-    t.hour = static_cast<int>(sod / 3600);
-    t.minute = static_cast<int>(sod / 60 % 60);
-    t.second = static_cast<int>(sod % 60);
-    return t;
+    return civilOfSeconds(secs.time_since_epoch().count());
 }
 
 platform::LocalDateTime NowLocal() { return ToLocal(std::chrono::system_clock::now()); }
+
+namespace {
+
+constexpr std::int64_t kOffsetVaries = INT64_MIN;
+
+platform::LocalDateTime localOf(std::int64_t s) {
+    return ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(s)));
+}
+
+std::int64_t offsetAt(std::int64_t s) {
+    const platform::LocalDateTime t = localOf(s);
+    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second - s;
+}
+
+}  // namespace
+
+platform::LocalDateTime LocalTimeCache::at(std::int64_t s) {
+    constexpr std::int64_t kYear10000 = 253402300800;
+    if (s < 0 || s >= kYear10000) return localOf(s);
+    const std::int64_t day = s / 86400;
+    auto [it, inserted] = offsets_.try_emplace(day, kOffsetVaries);
+    if (inserted) {
+        const std::int64_t first = offsetAt(day * 86400);
+        if (first == offsetAt(day * 86400 + 86399)) it->second = first;
+    }
+    if (it->second == kOffsetVaries) return localOf(s);
+    return civilOfSeconds(s + it->second);
+}
 
 }  // namespace tidyrex

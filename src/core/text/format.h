@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/locale.h"
 
@@ -31,5 +32,18 @@ platform::LocalDateTime FromDateValue(double days);
 // Safe to call from several threads.
 platform::LocalDateTime ToLocal(std::chrono::system_clock::time_point t);
 platform::LocalDateTime NowLocal();
+
+// ToLocal of many instants, given in seconds since 1970. Asking the system costs a look
+// at the zone file each time, so the zone's offset is taken once per day and used for
+// every instant of that day when it is the same at the day's first and last second (a
+// zone does not change its offset and change it back within one day; a leap second shows
+// as a change). Other days ask the system every time. One cache per thread.
+class LocalTimeCache {
+public:
+    platform::LocalDateTime at(std::int64_t secondsSinceEpoch);
+
+private:
+    std::unordered_map<std::int64_t, std::int64_t> offsets_;  // day -> offset, or kVaries
+};
 
 }  // namespace tidyrex

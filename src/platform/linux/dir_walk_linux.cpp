@@ -4,12 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "platform/dir_walk.h"
+#include "platform/linux/plain_listing.h"
 
 namespace tidyrex::platform {
 
@@ -36,8 +35,6 @@ constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Never trigger an automount just to size or list a folder.
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr std::size_t kBufferSize = 64 * 1024;
-// The longest record getdents64 can give: header, a 255-byte name and its end, aligned.
-constexpr std::size_t kLargestRecord = (19 + 256 + 7) / 8 * 8;
 
 // The record getdents64 fills (the kernel's linux_dirent64).
 struct RawDirent {
@@ -115,20 +112,6 @@ private:
 };
 
 // --- the size walk -----------------------------------------------------------
-
-// Whether fd lies on a file system known to list plainly: getdents64 goes on filling
-// the buffer while entries are left (so a read that leaves room for the largest record
-// was the last one), every folder reports the volume's device, and a listing gives a
-// folder's own inode number. Without a mount crossed, such a folder needs no stat.
-bool plainFileSystem(int fd) {
-    struct statfs sf{};
-    if (::fstatfs(fd, &sf) != 0) return false;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case TMPFS_MAGIC: return true;
-    default: return false;
-    }
-}
 
 // Whether openat2 can refuse to enter another volume without triggering an automount
 // there first: kernels before 6.18 (unless patched) mount it, then refuse.
@@ -317,7 +300,7 @@ private:
             c.otherDevice = 1;
             return;
         }
-        bool plain = options_.listingHints && plainFileSystem(raw);
+        bool plain = options_.listingHints && PlainFileSystem(raw);
         auto self = std::make_shared<const Ancestry>(Ancestry{st.st_dev, st.st_ino, plain, nullptr});
         readFolder(raw, std::move(self), task.root, buffer, children, c);
     }
@@ -409,7 +392,7 @@ private:
             }
         }
         task.parent.reset();  // the parent's descriptor may close now
-        bool plain = dev == task.above->dev ? task.above->plainFs : options_.listingHints && plainFileSystem(raw);
+        bool plain = dev == task.above->dev ? task.above->plainFs : options_.listingHints && PlainFileSystem(raw);
         auto self = std::make_shared<const Ancestry>(Ancestry{dev, ino, plain, std::move(task.above)});
         readFolder(guard.release(), std::move(self), task.root, buffer, children, c);
     }
@@ -470,7 +453,7 @@ private:
                 children.push_back(std::move(t));
             }
             if (stop_.stop_requested()) break;
-            if (self->plainFs && static_cast<std::size_t>(n) + kLargestRecord <= buffer.size()) break;
+            if (self->plainFs && static_cast<std::size_t>(n) + kLargestDirRecord <= buffer.size()) break;
         }
         if (incomplete) countUnread(*folder, c);
     }
