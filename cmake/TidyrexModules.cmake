@@ -39,8 +39,8 @@ function(tidyrex_test name)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} tidyrex_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "TIDYREX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIDYREX_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock})
+  # A list-valued property would be split into stray pairs here and drop the lock.
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}." PROPERTIES ${lock})
 endfunction()
 
 # Compiles every engine and CLI source for another target (mingw-w64) without linking.
