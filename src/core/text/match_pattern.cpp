@@ -191,13 +191,23 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
             if (!piece.empty()) std::memcpy(buf + at, piece.data(), piece.size());
             at += piece.size();
         }
-        if (high < 0x80) return matchesAscii(buf, t.total);
+        if (high < 0x80)
+            return greedy(t.total, [&buf](std::size_t i, std::size_t& len) -> std::uint32_t {
+                len = 1;
+                return static_cast<unsigned char>(buf[i]);
+            });
     }
-    // Greedy match with one remembered star: linear in most cases, never exponential.
+    return greedy(t.total, [&t](std::size_t i, std::size_t& len) { return decode(t, i, len); });
+}
+
+// Greedy match with one remembered star: linear in most cases, never exponential.
+// decodeAt(i, len) gives the character at i of the text and its length in bytes.
+template <class Decode>
+bool Pattern::greedy(std::size_t total, Decode decodeAt) const {
     std::size_t ti = 0, pi = 0;
     std::size_t starP = SIZE_MAX, starT = 0;
     const std::size_t np = tokens_.size();
-    while (ti < t.total) {
+    while (ti < total) {
         if (pi < np) {
             const Token& tok = tokens_[pi];
             if (tok.op == Op::Star) {
@@ -206,7 +216,7 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
                 continue;
             }
             std::size_t len;
-            std::uint32_t ch = decode(t, ti, len);
+            std::uint32_t ch = decodeAt(ti, len);
             bool ok = false;
             switch (tok.op) {
                 case Op::Any: ok = true; break;
@@ -232,52 +242,9 @@ bool Pattern::matches3(std::string_view a, std::string_view b, std::string_view 
         if (starP == SIZE_MAX) return false;
         // Let the last star take one more character and retry after it.
         std::size_t len;
-        decode(t, starT, len);
+        decodeAt(starT, len);
         starT += len;
         ti = starT;
-        pi = starP + 1;
-    }
-    while (pi < np && tokens_[pi].op == Op::Star) ++pi;
-    return pi == np;
-}
-
-// The same greedy match as matches3 for a text of ASCII bytes only: each byte is one
-// character, and both folding rules fold ASCII alike (A-Z).
-bool Pattern::matchesAscii(const char* text, std::size_t n) const {
-    std::size_t ti = 0, pi = 0;
-    std::size_t starP = SIZE_MAX, starT = 0;
-    const std::size_t np = tokens_.size();
-    while (ti < n) {
-        if (pi < np) {
-            const Token& tok = tokens_[pi];
-            if (tok.op == Op::Star) {
-                starP = pi++;
-                starT = ti;
-                continue;
-            }
-            std::uint32_t f = static_cast<unsigned char>(text[ti]);
-            if (f >= 'A' && f <= 'Z') f += 32;
-            bool ok = false;
-            switch (tok.op) {
-                case Op::Any: ok = true; break;
-                case Op::Char: ok = f == tok.value; break;
-                case Op::Set: {
-                    bool in = false;
-                    for (std::uint32_t r = 0; r < tok.count && !in; ++r)
-                        in = f >= ranges_[2 * (tok.value + r)] && f <= ranges_[2 * (tok.value + r) + 1];
-                    ok = in != tok.negate;
-                    break;
-                }
-                case Op::Star: break;
-            }
-            if (ok) {
-                ++ti;
-                ++pi;
-                continue;
-            }
-        }
-        if (starP == SIZE_MAX) return false;
-        ti = ++starT;
         pi = starP + 1;
     }
     while (pi < np && tokens_[pi].op == Op::Star) ++pi;

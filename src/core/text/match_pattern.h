@@ -56,7 +56,8 @@ private:
     bool asciiOnly_ = false;  // CaseFold::AsciiOnly
 
     std::uint32_t foldChar(std::uint32_t c) const;
-    bool matchesAscii(const char* text, std::size_t n) const;
+    template <class Decode>
+    bool greedy(std::size_t total, Decode decodeAt) const;
 };
 
 // Convenience for one-off tests (prepares the pattern each time).
