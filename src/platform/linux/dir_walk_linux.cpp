@@ -136,7 +136,7 @@ bool noXdevOpenIsSafe() {
 struct Ancestry {
     dev_t dev;
     ino_t ino;
-    bool plainFs;  // the folder's file system is a plainFileSystem
+    bool plainFs;  // the folder's file system lists plainly (PlainFileSystem)
     std::shared_ptr<const Ancestry> parent;
 };
 
