@@ -242,16 +242,6 @@ journal::ItemStatus JournalStatusOf(PathResult r) {
     return journal::ItemStatus::Failed;
 }
 
-std::string_view RemovalMethodName(RemovalKind k) {
-    switch (k) {
-        case RemovalKind::Permanently: return "delete";
-        case RemovalKind::Recycle: return "trash";
-        case RemovalKind::RemoveToFolder: return "folder";
-        case RemovalKind::SecureRemove: return "secure";
-    }
-    return "trash";
-}
-
 journal::ItemIdentity JournalIdentity(const fs::path& path, const std::optional<ItemStamp>& stamp) {
     journal::ItemIdentity id;
     id.path = path.string();

@@ -89,8 +89,6 @@ std::string_view PathResultName(PathResult result);
 // How a result is journaled: done (removed, trashed, moved, scheduled, already gone),
 // skipped on purpose (changed, protected, in use, no trash) or failed.
 journal::ItemStatus JournalStatusOf(PathResult result);
-// "delete", "trash", "folder", "secure": the method as journaled and on the command line.
-std::string_view RemovalMethodName(RemovalKind method);
 // What identifies an item in a journal: its path and, from the stamp it was found
 // with (or else from the file system now), kind, device, inode, size and time.
 journal::ItemIdentity JournalIdentity(const std::filesystem::path& path, const std::optional<ItemStamp>& stamp);

@@ -26,16 +26,6 @@ std::vector<std::string> CollectForDelete(const DupResults& results, std::option
 
 namespace {
 
-std::string methodName(RemovalKind k) {
-    switch (k) {
-        case RemovalKind::Permanently: return "delete";
-        case RemovalKind::Recycle: return "trash";
-        case RemovalKind::RemoveToFolder: return "folder";
-        case RemovalKind::SecureRemove: return "secure";
-    }
-    return "trash";
-}
-
 // The header rows of the groups that would lose every existing copy.
 std::vector<std::size_t> headersLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
                                                 const ExistsFn& exists) {
@@ -140,7 +130,7 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
         }
         plan.push_back(std::move(id));
     }
-    journal::RunJournal run(cb.journal, journal::RunKind::Duplicates, methodName(method), std::move(plan));
+    journal::RunJournal run(cb.journal, journal::RunKind::Duplicates, std::string(RemovalMethodName(method)), std::move(plan));
     bool stopped = false;
     const auto& rows = results.rows();
     std::unordered_map<std::string, std::size_t> rowOf;

@@ -302,6 +302,16 @@ bool Options::Permanently() const { return flag("Permanently"); }
 bool Options::RemoveToFolder() const { return flag("RemoveToFolder"); }
 bool Options::SecureRemove() const { return flag("SecureRemove"); }
 
+std::string_view RemovalMethodName(RemovalKind k) {
+    switch (k) {
+        case RemovalKind::Permanently: return "delete";
+        case RemovalKind::Recycle: return "trash";
+        case RemovalKind::RemoveToFolder: return "folder";
+        case RemovalKind::SecureRemove: return "secure";
+    }
+    return "trash";
+}
+
 std::optional<RemovalKind> Options::CurrentRemovalKind() const {
     if (!readBool("Permanently")) return RemovalKind::Recycle;
     if (Permanently()) return RemovalKind::Permanently;

@@ -43,6 +43,8 @@ ThreadPriority PriorityFromSetting(std::int32_t value);
 
 // Removal method chosen by the four exclusive flags.
 enum class RemovalKind { Recycle, Permanently, RemoveToFolder, SecureRemove };
+// "delete", "trash", "folder", "secure": the method as journaled and on the command line.
+std::string_view RemovalMethodName(RemovalKind method);
 
 // Typed accessors of the Options key. Each opens the key, reads, and closes it.
 // Writers accept catalogue names only, each with its catalogue kind, so a value is

@@ -63,17 +63,6 @@ void civilFromDays(std::int64_t z, platform::LocalDateTime& t) {
     t.day = static_cast<int>(d);
 }
 
-// The calendar date and time of a count of seconds since 1970 (no zone applied).
-platform::LocalDateTime civilOfSeconds(std::int64_t s) {
-    const std::int64_t day = s >= 0 ? s / 86400 : (s - 86399) / 86400;
-    const std::int64_t sod = s - day * 86400;
-    platform::LocalDateTime t;
-    civilFromDays(day, t);
-    t.hour = static_cast<int>(sod / 3600);
-    t.minute = static_cast<int>(sod / 60 % 60);
-    t.second = static_cast<int>(sod % 60);
-    return t;
-}
 
 constexpr std::int64_t kEpochDays = -25569;  // 1899-12-30 counted from 1970-01-01
 constexpr std::int64_t kMsPerDay = 86400000;
@@ -88,6 +77,21 @@ std::mutex& localtimeMutex() {
 }
 
 }  // namespace
+
+platform::LocalDateTime CivilOfSeconds(std::int64_t s) {
+    const std::int64_t day = s >= 0 ? s / 86400 : (s - 86399) / 86400;
+    const std::int64_t sod = s - day * 86400;
+    platform::LocalDateTime t;
+    civilFromDays(day, t);
+    t.hour = static_cast<int>(sod / 3600);
+    t.minute = static_cast<int>(sod / 60 % 60);
+    t.second = static_cast<int>(sod % 60);
+    return t;
+}
+
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+    return daysFromCivil(year, month, day);
+}
 
 std::string SizeText(std::uint64_t bytes, const platform::Locale& locale, const SizeUnits& units) {
     constexpr std::uint64_t kGb = 1073741824, kMb = 1048576, kKb = 1024;
@@ -148,7 +152,7 @@ platform::LocalDateTime ToLocal(std::chrono::system_clock::time_point tp) {
         }
     }
     // No local time for this instant: fall back to UTC.
-    return civilOfSeconds(secs.time_since_epoch().count());
+    return CivilOfSeconds(secs.time_since_epoch().count());
 }
 
 platform::LocalDateTime NowLocal() { return ToLocal(std::chrono::system_clock::now()); }
@@ -178,7 +182,7 @@ platform::LocalDateTime LocalTimeCache::at(std::int64_t s) {
         if (first == offsetAt(day * 86400 + 86399)) it->second = first;
     }
     if (it->second == kOffsetVaries) return localOf(s);
-    return civilOfSeconds(s + it->second);
+    return CivilOfSeconds(s + it->second);
 }
 
 }  // namespace tidyrex

@@ -32,6 +32,10 @@ platform::LocalDateTime FromDateValue(double days);
 // Safe to call from several threads.
 platform::LocalDateTime ToLocal(std::chrono::system_clock::time_point t);
 platform::LocalDateTime NowLocal();
+// The calendar date and time of seconds since 1970, no zone applied (UTC), and the days
+// since 1970-01-01 of a proleptic Gregorian date (months outside 1..12 roll over).
+platform::LocalDateTime CivilOfSeconds(std::int64_t secondsSinceEpoch);
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
 
 // ToLocal of many instants, given in seconds since 1970. Asking the system costs a look
 // at the zone file each time, so the zone's offset is taken once per day and used for
