@@ -20,6 +20,7 @@
 
 #include "platform/checksum.h"
 #include "platform/file_content.h"
+#include "platform/linux/write_lease.h"
 
 namespace tidyrex::platform {
 
@@ -60,11 +61,10 @@ bool isRegularOfSize(int fd, std::uint64_t* size) {
     return true;
 }
 
-// The in-use test on a descriptor of the file: a write lease is refused while any other
-// descriptor of it is open. Closing the descriptor drops a lease that was granted, so it
-// is held for no longer than one call.
+// The in-use test on a descriptor of the file; closing it drops a lease that was
+// granted, so the lease is held for no longer than one call.
 bool leaseRefusedThenClose(int fd) {
-    const bool inUse = ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && (errno == EAGAIN || errno == EBUSY);
+    const bool inUse = WriteLeaseRefused(fd);
     ::close(fd);
     return inUse;
 }
@@ -124,14 +124,13 @@ public:
         Fd fd(openInFolder(path));
         if (fd.get() < 0) return result;
         if (testInUse) {
-            // The in-use test on the descriptor already open: a write lease is refused
-            // while any other descriptor of the file is open.
-            if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
-                ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
-            } else if (errno == EAGAIN || errno == EBUSY) {
+            // The in-use test on the descriptor already open.
+            KeepLeaseBreaksHarmless();
+            if (WriteLeaseRefused(fd.get())) {
                 result.status = ReadStatus::InUse;
                 return result;
             }
+            ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
         }
         return digestRest(fd.get(), expectedSize, 0, strong, stop);
     }
@@ -187,6 +186,7 @@ public:
 
     void testInUse(const std::vector<std::string>& paths, std::vector<unsigned char>& inUse) override {
         inUse.assign(paths.size(), 0);
+        if (!paths.empty()) KeepLeaseBreaksHarmless();
         for (std::size_t from = 0; from < paths.size(); from += kBatch) {
             const std::size_t to = std::min<std::size_t>(paths.size(), from + kBatch);
 #ifdef TIDYREX_HAVE_URING

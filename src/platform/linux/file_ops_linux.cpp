@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/linux/write_lease.h"
 
 namespace tidyrex::platform {
 
@@ -562,9 +563,8 @@ bool IsFileInUse(const fs::path& path) {
     struct stat st {};
     bool inUse = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // A write lease is refused while any other descriptor of the file is open.
-        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        else inUse = errno == EAGAIN || errno == EBUSY;
+        KeepLeaseBreaksHarmless();
+        inUse = WriteLeaseRefused(fd);  // a granted lease goes with the close below
     }
     ::close(fd);
     return inUse;

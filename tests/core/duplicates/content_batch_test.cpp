@@ -3,9 +3,16 @@
 // whatever the batch mixes (more files than one batch, files too large for a batched
 // read, missing files, files whose size changed since the listing, links, folders).
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <stop_token>
@@ -200,6 +207,48 @@ TEST_P(ContentBatch, InUseTestOfManyFilesMatchesTheOneFileTest) {
     std::vector<unsigned char> none;
     platform::MakeContentReader(GetParam())->testInUse({}, none);
     EXPECT_TRUE(none.empty());
+}
+
+// Another process that opens a file while the in-use test holds its lease breaks the
+// lease, and the kernel tells the holder with SIGIO, whose default action ends the
+// program. That moment is too short to hit on purpose, so each case runs an in-use test,
+// then takes a lease the same way and has a child process break it.
+TEST(InUseTest, LeaseBreakDoesNotEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const fs::path file = dir / "watched";
+    WriteFile(file, "content");
+    auto batch = [&](platform::ReadBatching batching) {
+        std::vector<unsigned char> inUse;
+        platform::MakeContentReader(batching)->testInUse({file.string()}, inUse);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> tests = {
+        {"one file", [&] { platform::IsFileInUse(file); }},
+        {"batched", [&] { batch(platform::ReadBatching::Batched); }},
+        {"one call per file", [&] { batch(platform::ReadBatching::Plain); }},
+        {"while hashing", [&] { platform::MakeContentReader()->hashFile(file, 7, true, true, {}); }},
+    };
+    for (const auto& [name, inUseTest] : tests) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(
+            {
+                std::signal(SIGIO, SIG_DFL);  // as in a program that never took a lease
+                inUseTest();
+                const int fd = ::open(file.c_str(), O_RDONLY);
+                if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) std::_Exit(2);
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::close(fd);  // the lease belongs to the open file, which the child shares
+                    std::_Exit(::open(file.c_str(), O_RDONLY) < 0 ? 1 : 0);  // waits for the lease
+                }
+                ::usleep(100000);
+                ::close(fd);
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                std::_Exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Batching, ContentBatch,
