@@ -30,7 +30,8 @@ struct Scanned {
     std::uint64_t device = 0, inode = 0;
     std::uint64_t nameOffset = 0;  // in FileTable::names
     std::uint32_t folder = 0;      // in FileTable::folders
-    std::uint32_t nameLength = 0;
+    std::uint32_t nameLength : 31 = 0;
+    std::uint32_t linked : 1 = 0;  // it had more than one hard link when it was looked at
 };
 
 struct FileTable {
@@ -286,6 +287,7 @@ private:
                 s.inode = st->inode;
                 s.nameOffset = node.names.size();
                 s.nameLength = static_cast<std::uint32_t>(name.size());
+                s.linked = st->links > 1;
                 node.names.append(name);
                 node.files.push_back(s);
                 ++found;
@@ -403,29 +405,34 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         Scanner scanner(req, progress, stop);
         scanner.scan(req.folders, table, result.problems);
     }
-    // A file reached by several paths (overlapping folders, hard links) is taken once:
-    // the path met first stays. Sorting beats a hash set of every file here.
+    // A file reached by several paths is taken once: the path met first stays. A folder
+    // met twice was already left out by the scan, so only files with several hard links
+    // can be met twice; sorting those beats a hash set of every file.
     {
-        std::vector<std::uint32_t> order(files.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t i = 0; i < files.size(); ++i)
+            if (files[i].linked) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             if (files[a].device != files[b].device) return files[a].device < files[b].device;
             if (files[a].inode != files[b].inode) return files[a].inode < files[b].inode;
             return a < b;
         });
         std::vector<bool> drop(files.size(), false);
+        bool dropped = false;
         for (std::size_t k = 1; k < order.size(); ++k) {
             const Scanned& x = files[order[k - 1]];
             const Scanned& y = files[order[k]];
-            if (x.device == y.device && x.inode == y.inode) drop[order[k]] = true;
+            if (x.device == y.device && x.inode == y.inode) dropped = drop[order[k]] = true;
         }
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (drop[i]) continue;
-            if (out != i) files[out] = std::move(files[i]);
-            ++out;
+        if (dropped) {
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (drop[i]) continue;
+                if (out != i) files[out] = std::move(files[i]);
+                ++out;
+            }
+            files.resize(out);
         }
-        files.resize(out);
     }
     result.scanned = files.size();
     if (progress) progress->phase(DupPhase::Detecting);

@@ -330,6 +330,14 @@ private:
         return fd;
     }
 
+    // Keeps the last folder for the next batch, which most likely starts in it.
+    void keepLastBatchDir() {
+        while (batchDirs_.size() > 1) {
+            ::close(batchDirs_.front().second);
+            batchDirs_.erase(batchDirs_.begin());
+        }
+    }
+
     // One batch: every file opened into a slot of the ring and read in one submission;
     // small files are closed in the same chain. Files with a head are read on only when
     // asked, then closed together.
@@ -446,26 +454,30 @@ private:
             }
             ringRun(static_cast<unsigned>(toClose.size()), ignored);
         }
-        // Keep the last folder for the next batch, which most likely starts in it.
-        while (batchDirs_.size() > 1) {
-            ::close(batchDirs_.front().second);
-            batchDirs_.erase(batchDirs_.begin());
-        }
+        keepLastBatchDir();
         std::sort(plain.begin(), plain.end());
         for (std::size_t j : plain) plainJob(jobs[j], j, wantRest, stop);
     }
 
-    // One submission opens a batch of files; each lease test then takes one call on
-    // its own descriptor, and the close that drops the lease another.
+    // One submission opens a batch of files, each by its name in its folder; each lease
+    // test then takes one call on its own descriptor, and the close that drops the lease
+    // another.
     void ringInUse(const std::vector<std::string>& paths, std::size_t from, std::size_t to,
                    std::vector<unsigned char>& inUse) {
         std::vector<int> res(to - from, -ECANCELED);
         for (std::size_t k = from; k < to; ++k) {
+            const char* name = nullptr;
+            int dir = batchDir(paths[k], &name);
+            if (dir < 0) {
+                dir = AT_FDCWD;
+                name = paths[k].c_str();
+            }
             io_uring_sqe* e = sqe();
-            ::io_uring_prep_openat(e, AT_FDCWD, paths[k].c_str(), kInUseFlags, 0);
+            ::io_uring_prep_openat(e, dir, name, kInUseFlags, 0);
             e->user_data = k - from;
         }
         ringRun(static_cast<unsigned>(to - from), res);
+        keepLastBatchDir();
         for (std::size_t k = from; k < to; ++k) {
             const int fd = res[k - from];
             if (fd >= 0) inUse[k] = leaseRefusedThenClose(fd);
