@@ -52,10 +52,33 @@ struct DupesArgs {
     std::vector<std::string> folders;
 };
 
+// "YYYY-MM-DD hh:mm:ss"; written by hand, as a large listing has two per row.
+void appendTimeText(std::string& out, const platform::LocalDateTime& t) {
+    const int parts[] = {t.month, t.day, t.hour, t.minute, t.second};
+    bool plain = t.year >= 0 && t.year <= 9999;
+    for (int v : parts) plain = plain && v >= 0 && v <= 99;
+    if (!plain) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+        out += buf;
+        return;
+    }
+    char buf[19] = {static_cast<char>('0' + t.year / 1000), static_cast<char>('0' + t.year / 100 % 10),
+                    static_cast<char>('0' + t.year / 10 % 10), static_cast<char>('0' + t.year % 10)};
+    static constexpr char kSeparators[] = "-- ::";
+    for (int k = 0; k < 5; ++k) {
+        buf[4 + 3 * k] = kSeparators[k];
+        buf[5 + 3 * k] = static_cast<char>('0' + parts[k] / 10);
+        buf[6 + 3 * k] = static_cast<char>('0' + parts[k] % 10);
+    }
+    out.append(buf, sizeof buf);
+}
+
 std::string timeText(const platform::LocalDateTime& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return buf;
+    std::string out;
+    appendTimeText(out, t);
+    return out;
 }
 
 fs::path documentsFolder(const platform::Environment& env) { return dup::DocumentsFolder(env); }
@@ -120,8 +143,12 @@ json groupsJson(const dup::DupResults& results, bool withChecks) {
 void appendJsonString(std::string& out, std::string_view s) {
     static const char* const kHex = "0123456789abcdef";
     out.push_back('"');
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t run = 0;  // start of the characters that need no escape, appended together
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const auto c = static_cast<unsigned char>(s[k]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, k - run);
+        run = k + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -131,15 +158,12 @@ void appendJsonString(std::string& out, std::string_view s) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 15]);
-                } else {
-                    out.push_back(ch);
-                }
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 15]);
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out.push_back('"');
 }
 
@@ -152,9 +176,9 @@ bool appendFileJson(std::string& out, const dup::DupRow& row) {
     out += "{\"checksum\":";
     out += std::to_string(row.record.Checksum);
     out += ",\"created\":\"";
-    out += timeText(row.record.Created);
+    appendTimeText(out, row.record.Created);
     out += "\",\"modified\":\"";
-    out += timeText(row.record.Modified);
+    appendTimeText(out, row.record.Modified);
     out += "\",\"path\":";
     appendJsonString(out, path);
     out += ",\"size\":";
