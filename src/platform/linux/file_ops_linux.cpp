@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/linux/time_stamp.h"
 #include "platform/linux/write_lease.h"
 
 namespace tidyrex::platform {
@@ -53,7 +54,7 @@ struct Fd {
 };
 
 std::int64_t toNs(const struct statx_timestamp& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return StampNs(t.tv_sec, t.tv_nsec);
 }
 
 struct timespec toTimespec(const struct statx_timestamp& t) {

@@ -16,6 +16,7 @@
 
 #include "platform/folder_reader.h"
 #include "platform/linux/plain_listing.h"
+#include "platform/linux/time_stamp.h"
 
 namespace tidyrex::platform {
 
@@ -46,7 +47,7 @@ EntryKind kindOfMode(mode_t mode) {
 }
 
 std::int64_t toNs(const struct statx_timestamp& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return StampNs(t.tv_sec, t.tv_nsec);
 }
 
 std::uint64_t deviceOf(const struct statx& sx) {

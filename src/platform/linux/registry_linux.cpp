@@ -27,6 +27,7 @@
 #include "platform/file_io.h"
 #include "platform/registry_hive.h"
 #include "platform/system.h"
+#include "platform/linux/time_stamp.h"
 
 namespace tidyrex::platform {
 namespace {
@@ -73,7 +74,7 @@ struct Stamp {
 };
 
 Stamp StampOf(const struct stat& st) {
-    auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    auto ns = [](const timespec& t) { return StampNs(t.tv_sec, t.tv_nsec); };
     return Stamp{0, true, st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT), st.st_size, ns(st.st_mtim),
                  ns(st.st_ctim)};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +262,23 @@ TEST(Scan, LeavesAloneWhatIsNotJunk) {
              r.rules.customFolders = {{dir(t / "logs"), "*.log", "Old logs", 30},
                                       {dir(t / "big"), "*.log", "Old logs", 200000},
                                       {dir(t / "max"), "*.log", "Old logs", INT32_MAX}};
+             r.settings.checkCustom = true;
+         },
+         {{"logs/old.log", "Old logs"}}},
+        {"a file dated after 2262 is not taken for an old one by the days to keep",
+         [&](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "logs" / "old.log", "1");
+             age(t / "logs" / "old.log", 40);
+             const std::pair<const char*, std::int64_t> future[] = {{"2603.log", 20000000000LL},
+                                                                      {"10000.log", 253402300800LL}};
+             for (const auto& [name, seconds] : future) {
+                 const fs::path p = t / "logs" / name;
+                 WriteFile(p, "1");
+                 const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+                 ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+             }
+             r.rules.masks.clear();
+             r.rules.customFolders = {{dir(t / "logs"), "*.log", "Old logs", 30}};
              r.settings.checkCustom = true;
          },
          {{"logs/old.log", "Old logs"}}},
@@ -667,7 +685,7 @@ TEST(Scan, ReadAheadGivesTheResultsOfAOneThreadScan) {
             p /= "d";
         }
         for (int i = 0; i < 120; ++i) {  // more folders side by side than are read ahead
-            const fs::path w = t / "wide" / ("w" + std::to_string(i));
+            const fs::path w = t / "wide" / std::to_string(i);
             if (i % 3) WriteFile(w / "a.tmp", "1");
             else fs::create_directories(w / "sub");
         }
