@@ -38,6 +38,9 @@ struct FileTable {
     std::vector<Scanned> files;       // in scan order
     std::vector<std::string> folders;  // each with its separator
     std::string names;
+    // Some file may have been met by two paths without being linked: one mounted on its
+    // own, or one below a searched folder whose identity is not known.
+    bool anyFileTwice = false;
 
     std::string_view name(std::uint32_t i) const { return {names.data() + files[i].nameOffset, files[i].nameLength}; }
     std::string path(std::uint32_t i) const {
@@ -133,10 +136,12 @@ public:
                 continue;
             }
             if (r->identified && !seen.insert({r->device, r->inode}).second) continue;  // already searched
+            if (!r->identified) table.anyFileTwice = true;
             if (r->unreadable) problems.push_back({r->problemPath, "folder cannot be read"});
             else emit(*r, seen, table, problems);
             r.reset();
         }
+        if (mountedFiles_) table.anyFileTwice = true;
         if (progress_) {
             progress_->foldersVisited(visited_.load());
             progress_->filesFound(found_.load());
@@ -288,6 +293,9 @@ private:
                 s.nameOffset = node.names.size();
                 s.nameLength = static_cast<std::uint32_t>(name.size());
                 s.linked = st->links > 1;
+                // A file mounted over this place is also met where it comes from; where
+                // the mount cannot be told, any file may be.
+                if (st->mountId == 0 || st->mountId != reader->mountId()) mountedFiles_ = true;
                 node.names.append(name);
                 node.files.push_back(s);
                 ++found;
@@ -349,6 +357,7 @@ private:
     unsigned active_ = 0;
     bool finished_ = false;
     std::atomic<std::uint64_t> visited_{0}, found_{0}, nameBytes_{0};
+    std::atomic<bool> mountedFiles_{false};
 };
 
 // Groups the given records into classes of equal keys; classOf receives the class ids.
@@ -406,12 +415,12 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         scanner.scan(req.folders, table, result.problems);
     }
     // A file reached by several paths is taken once: the path met first stays. A folder
-    // met twice was already left out by the scan, so only files with several hard links
-    // can be met twice; sorting those beats a hash set of every file.
+    // met twice was already left out by the scan, so as a rule only files with several
+    // hard links can be met twice; sorting those beats a hash set of every file.
     {
         std::vector<std::uint32_t> order;
         for (std::uint32_t i = 0; i < files.size(); ++i)
-            if (files[i].linked) order.push_back(i);
+            if (files[i].linked || table.anyFileTwice) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             if (files[a].device != files[b].device) return files[a].device < files[b].device;
             if (files[a].inode != files[b].inode) return files[a].inode < files[b].inode;

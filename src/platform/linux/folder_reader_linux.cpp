@@ -190,13 +190,14 @@ std::optional<EntryStatus> FolderReader::status(size_t i) const {
     struct statx sx {};
     if (::statx(fd_, names_.data() + entries_[i].offset, AT_SYMLINK_NOFOLLOW,
                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME | STATX_INO |
-                    STATX_UID | STATX_GID | STATX_NLINK,
+                    STATX_UID | STATX_GID | STATX_NLINK | STATX_MNT_ID,
                 &sx) != 0)
         return std::nullopt;
     EntryStatus s;
     // A count the file system does not give is taken as several links: callers that
     // take a file once by its identity then look at it.
     s.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 2;
+    s.mountId = mountOf(sx);
     s.kind = kindOfMode(sx.stx_mode);
     s.size = s.kind == EntryKind::Folder ? 0 : sx.stx_size;
     s.modifiedNs = toNs(sx.stx_mtime);

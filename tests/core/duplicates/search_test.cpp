@@ -350,27 +350,30 @@ TEST(DupSearch, PseudoFileSystemsBelowASearchedFolderAreNotEntered) {
     // Mounting needs a private mount namespace of its own: a child process, as root.
     if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting needs root";
     struct Case {
-        const char* type;  // "bind:" + a folder of the tree: a bind mount of it
+        const char* type;  // "bind:" + a folder of the tree: a bind mount of it; "bindfile:": of a file
         bool entered;      // an ordinary file system mounted below is searched as usual
         std::size_t found;
         int inside;  // found under the mount point; -1: either path may be the one taken
     };
-    // Bind mounts of the searched folder itself (a loop, never entered) and of another
-    // folder of the tree (reached twice, taken once by the path met first): each file
-    // is taken once, and nothing is reported as unreadable.
+    // Bind mounts of the searched folder itself (a loop, never entered), of another
+    // folder of the tree and of one of its files over a file of the same name (each
+    // reached twice, taken once by the path met first): each file is taken once, and
+    // nothing is reported as unreadable.
     const Case cases[] = {{"proc", false, 2, 0},     {"sysfs", false, 2, 0},
                           {"tmpfs", true, 3, 1},     {"bind:top", false, 2, 0},
-                          {"bind:top/plain", false, 2, -1}};
+                          {"bind:top/plain", false, 2, -1}, {"bindfile:top/plain/a", false, 2, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         TempDir d;
         WriteFile(d / "top/plain/a", "x");
         WriteFile(d / "top/other/a", "x");
         fs::create_directories(d / "top/mnt");
-        const std::string mnt = P(d, "top/mnt");
+        WriteFile(d / "top/third/a", "");
         const std::string type = c.type;
-        const bool bind = type.starts_with("bind:");
-        const std::string source = bind ? P(d, type.substr(5)) : type;
+        const bool bindFile = type.starts_with("bindfile:");
+        const bool bind = bindFile || type.starts_with("bind:");
+        const std::string mnt = P(d, bindFile ? "top/third/a" : "top/mnt");
+        const std::string source = bind ? P(d, type.substr(type.find(':') + 1)) : type;
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
