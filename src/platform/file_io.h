@@ -20,6 +20,11 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                            bool* tooLarge = nullptr);
 
+// The last count bytes of a regular file (links followed; the whole file when it is
+// shorter), read without waiting as ReadRegularFile reads. nullopt for anything but a
+// regular file or a read error.
+std::optional<std::string> ReadFileTail(const std::filesystem::path& path, std::size_t count);
+
 // Replaces the file atomically and durably: a temporary file beside it is written,
 // flushed to disk and renamed over the target, then the folder is flushed. A crash
 // leaves either the old file or the new one. On failure returns false, leaves the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 
@@ -36,6 +37,21 @@ std::optional<std::int64_t> fromCompact(std::string_view s) {
                        std::string(s.substr(6, 2)) + std::string(s.substr(8, 3)) + ":" + std::string(s.substr(11, 2)) +
                        ":" + std::string(s.substr(13, 3));
     return ParseUtcText(full);
+}
+
+// Whether the last line of a journal says that its run needs no notice: it finished, or
+// its interruption was reported. Only the end is read: every start of the program asks
+// this of every journal, and those of large runs are long.
+bool endsSettled(const fs::path& file) {
+    constexpr std::size_t kTail = 4096;  // a finished or noticed line is far shorter
+    auto tail = platform::ReadFileTail(file, kTail);
+    if (!tail || tail->empty() || tail->back() != '\n') return false;
+    std::string_view text(tail->data(), tail->size() - 1);
+    const std::size_t newline = text.rfind('\n');
+    if (newline == std::string_view::npos && tail->size() == kTail) return false;  // its start is not in the tail
+    const std::string_view line = newline == std::string_view::npos ? text : text.substr(newline + 1);
+    const std::string_view type = line.substr(0, line.find('\t'));
+    return type == "finished" || type == "noticed";
 }
 
 std::optional<JournalFile> parseName(const fs::path& path) {
@@ -199,6 +215,7 @@ std::optional<ReadRun> ReadJournal(const fs::path& file, std::string* error) {
 std::vector<ReadRun> UnreportedInterruptions(const fs::path& folder) {
     std::vector<ReadRun> out;
     for (const auto& f : ListJournals(folder)) {
+        if (endsSettled(f.path)) continue;
         auto r = ReadJournal(f.path);
         if (r && r->state == RunState::Interrupted && r->run.noticedAt.empty()) out.push_back(std::move(*r));
     }

@@ -47,6 +47,34 @@ std::optional<std::string> ReadRegularFile(const fs::path& path, std::uintmax_t 
     return out;
 }
 
+std::optional<std::string> ReadFileTail(const fs::path& path, std::size_t count) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        const std::uint64_t from = size > count ? size - count : 0;
+        out.emplace(static_cast<std::size_t>(size - from), '\0');
+        std::size_t got = 0;
+        while (got < out->size()) {
+            ssize_t n = ::pread(fd, out->data() + got, out->size() - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                out.reset();
+                break;
+            }
+            if (n == 0) {  // shortened meanwhile
+                out->resize(got);
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 namespace {
 
 bool fail(std::string* error, const std::string& what) {

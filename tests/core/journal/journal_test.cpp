@@ -240,6 +240,46 @@ TEST(Journal, ARunThatEndsWithoutFinishingIsReportedOnce) {
     EXPECT_EQ(r->run.unreadLines, 1u);
 }
 
+// Whether a run needs a notice is told from the end of its journal where that can be
+// done; a last line longer than the end that is read, or one cut short, still gives the
+// answer a reading of the whole journal gives.
+TEST(Journal, InterruptionsAreFoundWhateverTheLengthOfTheLastLine) {
+    std::string longPath(6001, 'p');
+    longPath[0] = '/';
+    struct Case {
+        const char* what;
+        bool finish;
+        std::string lastResult;  // of the last outcome
+        std::string appended;    // after what the run wrote
+        bool reported;
+    };
+    const Case cases[] = {
+        {"finished", true, "trashed", "", false},
+        {"interrupted", false, "trashed", "", true},
+        {"interrupted, its last line longer than the end read first", false, longPath, "", true},
+        {"finished, then half a line", true, "trashed", "outcome\tn=1\tsta", false},
+        {"finished, then a line longer than the end read first", true, "trashed", std::string("noise\t").append(longPath).append("\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        fs::path path;
+        {
+            std::vector<ItemIdentity> items;
+            for (int k = 0; k < 300; ++k) items.push_back(file(longPath.substr(0, 200) + std::to_string(k), 1));
+            RunJournal j(placeIn(tmp.path()), RunKind::Clean, "trash", items);
+            for (std::size_t n = 1; n <= items.size(); ++n) j.outcome(n, ItemStatus::Done, n == items.size() ? c.lastResult : "trashed");
+            if (c.finish) j.finish(false);
+            path = j.file();
+        }
+        WriteFile(path, ReadFile(path) + c.appended);
+        EXPECT_EQ(UnreportedInterruptions(tmp.path()).size(), c.reported ? 1u : 0u);
+        auto whole = ReadJournal(path);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->state == RunState::Interrupted && whole->run.noticedAt.empty(), c.reported);
+    }
+}
+
 TEST(Journal, KeepsRecordsInMemoryWhenTheFolderCannotBeWritten) {
     TempDir tmp;
     WriteFile(tmp / "data", "a file where the folder should be");
