@@ -44,10 +44,9 @@ struct SizeWalkOptions {
     // Worker threads; 0 chooses (up to 2; a second one starts only when there is
     // work for it).
     unsigned threads = 0;
-    // Trust the kinds a listing gives (a folder is opened without a stat of its own)
-    // and, where the file system allows, take a short listing read as its end. false:
-    // a stat of every entry and every listing read to the end, as on file systems whose
-    // listings carry no kinds; the same result, more system calls.
+    // Trust the kinds a listing gives (a folder is opened without a stat of its own).
+    // false: a stat of every entry, as on file systems whose listings carry no kinds;
+    // the same result, more system calls.
     bool listingHints = true;
 };
 

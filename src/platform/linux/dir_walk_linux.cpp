@@ -453,7 +453,8 @@ private:
                 children.push_back(std::move(t));
             }
             if (stop_.stop_requested()) break;
-            if (self->plainFs && static_cast<std::size_t>(n) + kLargestDirRecord <= buffer.size()) break;
+            // On until the folder says it has no more: a read that a signal (or an
+            // io_uring notice to this thread) ends early is short too.
         }
         if (incomplete) countUnread(*folder, c);
     }

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "platform/folder_reader.h"
-#include "platform/linux/plain_listing.h"
 #include "platform/linux/time_stamp.h"
 
 namespace tidyrex::platform {
@@ -63,20 +62,6 @@ bool placeOf(const std::string& path, std::uint64_t& device, std::uint64_t& moun
     device = deviceOf(sx);
     mount = mountOf(sx);
     return true;
-}
-
-// PlainFileSystem of the folder just opened, asked once per mount and thread (a walk
-// stays on one mount for thousands of folders).
-bool plainListing(int fd, std::uint64_t device, std::uint64_t mount) {
-    thread_local std::uint64_t lastDevice = 0, lastMount = 0;
-    thread_local bool known = false, lastPlain = false;
-    if (!known || device != lastDevice || mount != lastMount) {
-        lastPlain = PlainFileSystem(fd);
-        lastDevice = device;
-        lastMount = mount;
-        known = true;
-    }
-    return lastPlain;
 }
 
 std::string parentOf(const std::string& path) {
@@ -145,7 +130,6 @@ bool FolderReader::load(int fd) {
     inode_ = sx.stx_ino;
     mountId_ = mountOf(sx);
     alignas(8) char buf[32768];
-    const bool plain = plainListing(fd, device_, mountId_);
     bool needTypes = false;
     for (;;) {
         long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
@@ -156,10 +140,9 @@ bool FolderReader::load(int fd) {
             names_.clear();
             return failed(error);
         }
+        // Read on until the folder says it has no more: a read that a signal (or an
+        // io_uring notice to this thread) ends early is short too.
         if (n == 0) break;
-        // Where a read that leaves room for one more record was the last, the read
-        // that would only say "no more" is left out.
-        const bool last = plain && static_cast<std::size_t>(n) + kLargestDirRecord <= sizeof buf;
         for (long pos = 0; pos < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
             pos += d->d_reclen;
@@ -172,7 +155,6 @@ bool FolderReader::load(int fd) {
             names_.append(nm, len);
             names_.push_back('\0');
         }
-        if (last) break;
     }
     if (needTypes) {
         // Some file systems leave d_type empty; ask for those entries only.

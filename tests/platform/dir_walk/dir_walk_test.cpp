@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "platform/dir_walk.h"
+#include "platform/folder_reader.h"
 #include "support/test_support.h"
 
 namespace tidyrex::platform {
@@ -167,6 +171,45 @@ TEST(SumFolderSizes, OneOrTwoWorkersAgreeWithTheTree) {
         EXPECT_EQ(r.unreadable, 0u);
         EXPECT_FALSE(r.stopped);
     }
+}
+
+// A signal that reaches a thread while it lists a folder makes the system end that read
+// early, before the end of the folder (io_uring's notices to a thread do the same). Each
+// way of listing must read on until the folder says it has no more.
+TEST(Listing, IsWholeWhileSignalsArrive) {
+    TempDir dir;
+    const int kFiles = 600;  // one read's worth of records
+    for (int k = 0; k < kFiles; ++k) test::WriteFile(dir / std::string(30, 'n') / std::to_string(k), "x");
+    struct sigaction quiet {}, old {};
+    quiet.sa_handler = [](int) {};
+    quiet.sa_flags = SA_RESTART;
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &old), 0);
+    const pthread_t lister = ::pthread_self();
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        while (!done) ::pthread_kill(lister, SIGUSR1);
+    });
+    const std::pair<const char*, std::function<std::size_t()>> listers[] = {
+        {"ListFolder", [&] { return ListAll(dir / std::string(30, 'n'), false).size(); }},
+        {"SumFolderSizes", [&] {
+             SizeWalkOptions o;
+             o.threads = 1;  // on this thread
+             return static_cast<std::size_t>(SumFolderSizes(dir / std::string(30, 'n'), o).files);
+         }},
+        {"FolderReader", [&] {
+             FolderReader r;
+             return r.read((dir / std::string(30, 'n')).string()) ? r.count() : 0;
+         }},
+    };
+    for (const auto& [name, count] : listers) {
+        std::size_t whole = 0;
+        const int kTries = 50;
+        for (int k = 0; k < kTries; ++k) whole += count() == static_cast<std::size_t>(kFiles);
+        EXPECT_EQ(whole, static_cast<std::size_t>(kTries)) << name;
+    }
+    done = true;
+    sender.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(SumFolderSizes, HardLinksOnceOrPerLink) {
