@@ -87,6 +87,12 @@ PlaceResult PlaceEntry(const std::filesystem::path& root, const std::filesystem:
 std::optional<EntryStatus> StatEntry(const PlacedEntry& entry, bool* missing = nullptr);
 // True when something is mounted on the entry (its mount differs from its folder's).
 bool IsMountPoint(const PlacedEntry& entry);
+// True when the entry is a folder holding no entries at all (links not followed; false
+// when it cannot be read).
+bool IsEmptyFolder(const PlacedEntry& entry);
+// Removes the folder only while it holds nothing: the system refuses it otherwise, in
+// the same step. False when it was not removed; *notEmpty tells that it held something.
+bool RemoveEmptyFolder(const PlacedEntry& entry, bool* notEmpty, std::string* error = nullptr);
 
 // True when another process has the file open (on Linux: a write lease cannot be
 // taken). False for folders, for files that cannot be tested and for missing files.

@@ -148,6 +148,12 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
         rep.reason = "changed since it was found";
         return;
     }
+    const bool wasEmpty = item.expect && item.expect->empty;
+    if (wasEmpty && !platform::IsEmptyFolder(entry)) {
+        rep.result = PathResult::Changed;
+        rep.reason = "no longer empty";
+        return;
+    }
     if (platform::SupportsRemovalAtRestart() && isIndexDat(p)) {
         // The system keeps these open; it deletes them itself at its next start.
         platform::ScheduleRemovalAtRestart(p);
@@ -156,6 +162,17 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
         return;
     }
     std::vector<platform::OpFailure> failures;
+    if (wasEmpty && (req.method == RemovalKind::Permanently || req.method == RemovalKind::SecureRemove)) {
+        // Nothing to overwrite; and what arrives meanwhile makes the system refuse.
+        bool notEmpty = false;
+        if (platform::RemoveEmptyFolder(entry, &notEmpty, &rep.reason)) {
+            rep.result = PathResult::Removed;
+        } else if (notEmpty) {
+            rep.result = PathResult::Changed;
+            rep.reason = "no longer empty";
+        }
+        return;
+    }
     switch (req.method) {
         case RemovalKind::Permanently:
             if (platform::RemoveTree(entry, failures)) rep.result = PathResult::Removed;

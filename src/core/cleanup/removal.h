@@ -42,6 +42,9 @@ struct ItemStamp {
     std::int64_t modifiedNs = 0;   // compared for files, when non-zero
     std::uint64_t inode = 0;       // compared when non-zero
     std::uint64_t device = 0;      // compared when non-zero
+    // A folder found empty: it counts as changed once it holds anything, which was
+    // never shown (and a permanent removal takes it only while it is empty).
+    bool empty = false;
 };
 
 struct RemovalItem {

@@ -691,7 +691,8 @@ void Scanner::flushPending() {
         std::string name = p.name + "/";
         if (temps_.FindItem(name, p.folder)) continue;
         temps_.AddItem(name, p.folder, req_.texts.emptyFolder, 0, toDate(p.status.createdNs, times_),
-                       toDate(p.status.modifiedNs, times_), ItemStamp{EntryKind::Folder, 0, p.status.modifiedNs, p.status.inode});
+                       toDate(p.status.modifiedNs, times_),
+                       ItemStamp{EntryKind::Folder, 0, p.status.modifiedNs, p.status.inode, 0, true});
         countGroup(req_.texts.emptyFolder);
         ++stats_.foldersFound;
         if (req_.log) req_.log->LogAdded(p.folder + name, req_.texts.emptyFolder, "Dir");

@@ -558,6 +558,37 @@ bool IsMountPoint(const PlacedEntry& entry) {
            statxRaw(dirfd, "", AT_EMPTY_PATH, parent) && !sameMount(self, parent);
 }
 
+bool IsEmptyFolder(const PlacedEntry& entry) {
+    const int fd = ::openat(static_cast<int>(entry.folder()), entry.name().c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    errno = 0;
+    while (struct dirent* e = ::readdir(d)) {
+        const char* nm = e->d_name;
+        if (!(nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0)))) {
+            empty = false;
+            break;
+        }
+    }
+    if (empty && errno != 0) empty = false;  // not read to the end
+    ::closedir(d);
+    return empty;
+}
+
+bool RemoveEmptyFolder(const PlacedEntry& entry, bool* notEmpty, std::string* error) {
+    *notEmpty = false;
+    if (::unlinkat(static_cast<int>(entry.folder()), entry.name().c_str(), AT_REMOVEDIR) == 0) return true;
+    *notEmpty = errno == ENOTEMPTY || errno == EEXIST;
+    if (error) *error = std::strerror(errno);
+    return false;
+}
+
 bool IsFileInUse(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;

@@ -13,6 +13,7 @@
 
 #include "core/cleanup/delete_selected.h"
 #include "core/cleanup/removal.h"
+#include "core/cleanup/scan.h"
 #include "platform/file_ops.h"
 #include "support/test_support.h"
 
@@ -434,4 +435,45 @@ TEST(DeleteSelected, ItemsKeepTheRootTheyWereFoundUnder) {
     EXPECT_EQ(r.report.paths[0].result, PathResult::Changed) << r.report.paths[0].reason;
     EXPECT_EQ(ReadFile(tmp / "moved" / "cache" / "a.tmp"), "a");
     EXPECT_EQ(r.outcome, RemovalOutcome::Success2);
+}
+
+// A folder found empty may be given files before the delete: they were never shown, so
+// the folder is left alone with them, whatever the method; one that stayed empty goes.
+TEST(DeleteSelected, AFolderFoundEmptyIsRemovedOnlyWhileItIsEmpty) {
+    const std::pair<RemovalKind, PathResult> methods[] = {
+        {RemovalKind::Permanently, PathResult::Removed},
+        {RemovalKind::SecureRemove, PathResult::Removed},
+        {RemovalKind::Recycle, PathResult::Trashed},
+        {RemovalKind::RemoveToFolder, PathResult::MovedToFolder},
+    };
+    for (const auto& [method, removed] : methods) {
+        SCOPED_TRACE(static_cast<int>(method));
+        TempDir tmp;
+        fs::create_directories(tmp / "t" / "stays-empty");
+        fs::create_directories(tmp / "t" / "gets-a-file");
+        ScanRequest scan;
+        scan.targets = {(tmp / "t").string() + "/"};
+        scan.settings.checkTemp = false;
+        scan.settings.checkCustom = false;
+        scan.settings.findEmpty = true;
+        MyTemps temps;
+        RunScan(scan, temps);
+        ASSERT_EQ(temps.ItemCount(), 2u);
+        WriteFile(tmp / "t" / "gets-a-file" / "letter.txt", "saved after the scan");
+        for (std::size_t i = 0; i < temps.ItemCount(); ++i) temps.SetSelectedAt(i, true);
+        DeleteRequest req;
+        req.method = method;
+        req.autoDelete = true;
+        req.standardScan = false;
+        req.dataHome = tmp / "data";
+        req.holdingFolder = tmp / "holding";
+        DeleteResult r = DeleteSelected(temps, nullptr, req, {});
+        ASSERT_EQ(r.report.paths.size(), 2u);
+        for (const auto& path : r.report.paths) {
+            const bool gotFile = path.path.filename() == "gets-a-file";
+            EXPECT_EQ(path.result, gotFile ? PathResult::Changed : removed) << path.path << ": " << path.reason;
+        }
+        EXPECT_FALSE(present(tmp / "t" / "stays-empty"));
+        EXPECT_EQ(ReadFile(tmp / "t" / "gets-a-file" / "letter.txt"), "saved after the scan");
+    }
 }
