@@ -203,10 +203,7 @@ bool InRemovableMediaFolder(std::string_view path, const std::optional<platform:
 namespace {
 
 // The stored date of a time in nanoseconds since 1970, to the second.
-double toDate(std::int64_t ns, LocalTimeCache& times) {
-    const std::int64_t secs = ns >= 0 ? ns / 1000000000 : (ns - 999999999) / 1000000000;
-    return ToDateValue(times.at(secs));
-}
+double toDate(std::int64_t ns, LocalTimeCache& times) { return ToDateValue(times.at(SecondsOfNs(ns))); }
 
 class Scanner {
 public:

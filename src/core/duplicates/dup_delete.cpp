@@ -51,8 +51,7 @@ std::optional<std::string> changedSinceFound(const TDFL& record, const std::opti
     if (!now) return "no longer exists";
     if (now->kind != platform::EntryKind::File) return "is no longer a regular file";
     if (now->size != record.Size) return "changed since the search (size)";
-    auto secs = std::chrono::seconds(now->modifiedNs >= 0 ? now->modifiedNs / 1000000000
-                                                           : -((-now->modifiedNs + 999999999) / 1000000000));
+    auto secs = std::chrono::seconds(SecondsOfNs(now->modifiedNs));
     if (!SameDateTime(ToLocal(std::chrono::system_clock::time_point(secs)), record.Modified))
         return "changed since the search (modification time)";
     return std::nullopt;

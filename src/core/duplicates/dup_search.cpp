@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,8 +55,6 @@ struct IdHash {
     }
 };
 using IdSet = std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdHash>;
-
-std::int64_t seconds(std::int64_t ns) { return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000); }
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -286,8 +283,8 @@ private:
                 if (!st || st->kind != platform::EntryKind::File) continue;  // vanished or replaced
                 Scanned s;
                 s.size = st->size;
-                s.modified = seconds(st->modifiedNs);
-                s.created = seconds(st->createdNs);
+                s.modified = SecondsOfNs(st->modifiedNs);
+                s.created = SecondsOfNs(st->createdNs);
                 s.device = st->device;
                 s.inode = st->inode;
                 s.nameOffset = node.names.size();
@@ -359,6 +356,25 @@ private:
     std::atomic<std::uint64_t> visited_{0}, found_{0}, nameBytes_{0};
     std::atomic<bool> mountedFiles_{false};
 };
+
+// Hands [0, count) out in runs of `run` neighbours (they mostly share a folder) to
+// `threads` threads, this one among them: each runs work(reporting, take), where take(from,
+// to) gives the next run until none is left. Only this thread reports; helpers start only
+// when there are more than `helpersFrom` items.
+template <class Work>
+void inRuns(std::size_t count, std::size_t run, unsigned threads, std::size_t helpersFrom, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto take = [&](std::size_t& from, std::size_t& to) {
+        from = next.fetch_add(run);
+        if (from >= count) return false;
+        to = std::min(count, from + run);
+        return true;
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::max(1u, threads) && count > helpersFrom; ++t)
+        helpers.emplace_back([&] { work(false, take); });
+    work(true, take);
+}
 
 // Groups the given records into classes of equal keys; classOf receives the class ids.
 template <class Hash, class Eq>
@@ -457,26 +473,18 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         if (!testsInUse) return;
         std::vector<unsigned char> locked(indices.size(), 0);
         if (req.areLocked) {
-            // Runs of neighbours on both threads: they mostly share a folder.
             constexpr std::size_t kRun = 1024;
-            std::atomic<std::size_t> next{0};
-            auto work = [&] {
+            inRuns(indices.size(), kRun, req.readThreads, kRun, [&](bool, auto& take) {
                 std::vector<std::string> paths;
                 std::vector<unsigned char> flags;
-                for (;;) {
-                    const std::size_t from = next.fetch_add(kRun);
-                    if (from >= indices.size()) break;
-                    const std::size_t to = std::min(indices.size(), from + kRun);
+                std::size_t from, to;
+                while (take(from, to)) {
                     paths.clear();
                     for (std::size_t k = from; k < to; ++k) paths.push_back(table.path(indices[k]));
                     req.areLocked(paths, flags);
                     for (std::size_t k = from; k < to && k - from < flags.size(); ++k) locked[k] = flags[k - from];
                 }
-            };
-            std::vector<std::jthread> helpers;
-            for (unsigned t = 1; t < std::max(1u, req.readThreads) && indices.size() > kRun; ++t)
-                helpers.emplace_back(work);
-            work();
+            });
         } else {
             for (std::size_t k = 0; k < indices.size(); ++k) locked[k] = req.isLocked(table.path(indices[k]));
         }
@@ -599,15 +607,11 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
         // The pool takes the list in runs of neighbours, as they mostly share a folder;
         // each run is read as one batch.
         auto onPool = [&](const std::vector<std::uint32_t>& list, auto fn) {
-            constexpr std::size_t kRun = 128;
-            std::atomic<std::size_t> next{0};
-            auto work = [&](bool reporting) {
+            inRuns(list.size(), 128, req.readThreads, 16, [&](bool reporting, auto& take) {
                 auto reader = platform::MakeContentReader();
                 std::vector<platform::HashJob> jobs;
-                for (;;) {
-                    std::size_t from = next.fetch_add(kRun);
-                    if (from >= list.size()) break;
-                    std::size_t to = std::min(list.size(), from + kRun);
+                std::size_t from, to;
+                while (take(from, to)) {
                     if (stop.stop_requested()) {
                         for (std::size_t k = from; k < to; ++k) status[list[k]] = platform::ReadStatus::Stopped;
                         continue;
@@ -616,11 +620,7 @@ DupSearchResult RunDuplicateSearch(const DupSearchRequest& req, DupProgress* pro
                     std::uint64_t d = done.fetch_add(to - from) + (to - from);
                     if (reporting && progress) progress->detecting(d, total.load());
                 }
-            };
-            std::vector<std::jthread> helpers;
-            for (unsigned t = 1; t < std::max(1u, req.readThreads) && list.size() > 16; ++t)
-                helpers.emplace_back([&] { work(false); });
-            work(true);
+            });
         };
         auto store = [&](const std::uint32_t* run, const std::vector<platform::HashJob>& jobs) {
             for (std::size_t k = 0; k < jobs.size(); ++k) {

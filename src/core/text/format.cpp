@@ -63,7 +63,6 @@ void civilFromDays(std::int64_t z, platform::LocalDateTime& t) {
     t.day = static_cast<int>(d);
 }
 
-
 constexpr std::int64_t kEpochDays = -25569;  // 1899-12-30 counted from 1970-01-01
 constexpr std::int64_t kMsPerDay = 86400000;
 // The range of dates the stored kind covers: 0001-01-01 to 9999-12-31 (both exclusive

@@ -35,6 +35,10 @@ platform::LocalDateTime NowLocal();
 // The calendar date and time of seconds since 1970, no zone applied (UTC), and the days
 // since 1970-01-01 of a proleptic Gregorian date (months outside 1..12 roll over).
 platform::LocalDateTime CivilOfSeconds(std::int64_t secondsSinceEpoch);
+// Whole seconds of a time in nanoseconds since 1970, rounded down (before 1970 too).
+constexpr std::int64_t SecondsOfNs(std::int64_t ns) {
+    return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+}
 std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
 
 // ToLocal of many instants, given in seconds since 1970. Asking the system costs a look

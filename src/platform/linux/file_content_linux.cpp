@@ -20,6 +20,7 @@
 
 #include "platform/checksum.h"
 #include "platform/file_content.h"
+#include "platform/file_ops.h"
 #include "platform/linux/write_lease.h"
 
 namespace tidyrex::platform {
@@ -195,7 +196,7 @@ public:
                 continue;
             }
 #endif
-            for (std::size_t k = from; k < to; ++k) inUse[k] = plainInUse(paths[k]);
+            for (std::size_t k = from; k < to; ++k) inUse[k] = IsFileInUse(paths[k]);
         }
     }
 
@@ -242,11 +243,6 @@ public:
     }
 
 private:
-    static unsigned char plainInUse(const std::string& path) {
-        int fd = ::open(path.c_str(), kInUseFlags);
-        return fd >= 0 && leaseRefusedThenClose(fd);
-    }
-
     void plainJob(HashJob& job, std::size_t index, const std::function<bool(std::size_t, std::uint64_t)>& wantRest,
                   std::stop_token stop) {
         HashResult r;
@@ -481,7 +477,7 @@ private:
         for (std::size_t k = from; k < to; ++k) {
             const int fd = res[k - from];
             if (fd >= 0) inUse[k] = leaseRefusedThenClose(fd);
-            else if (fd == -ECANCELED || fd == -EAGAIN || fd == -EINTR) inUse[k] = plainInUse(paths[k]);
+            else if (fd == -ECANCELED || fd == -EAGAIN || fd == -EINTR) inUse[k] = IsFileInUse(paths[k]);
         }
     }
 

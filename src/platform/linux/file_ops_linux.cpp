@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
-#include "platform/linux/time_stamp.h"
+#include "platform/linux/statx_status.h"
 #include "platform/linux/write_lease.h"
 
 namespace tidyrex::platform {
@@ -53,19 +53,11 @@ struct Fd {
     }
 };
 
-std::int64_t toNs(const struct statx_timestamp& t) {
-    return StampNs(t.tv_sec, t.tv_nsec);
-}
-
 struct timespec toTimespec(const struct statx_timestamp& t) {
     struct timespec ts {};
     ts.tv_sec = t.tv_sec;
     ts.tv_nsec = t.tv_nsec;
     return ts;
-}
-
-std::uint64_t deviceOf(const struct statx& sx) {
-    return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
 }
 
 bool statxRaw(int dirfd, const char* name, int flags, struct statx& sx) {
@@ -76,40 +68,15 @@ bool statxRaw(int dirfd, const char* name, int flags, struct statx& sx) {
 // A bind mount of the same file system keeps the device number, so the mount id decides
 // where the system gives one.
 bool sameMount(const struct statx& a, const struct statx& b) {
-    if (deviceOf(a) != deviceOf(b)) return false;
+    if (StatxDevice(a) != StatxDevice(b)) return false;
     if ((a.stx_mask & STATX_MNT_ID) && (b.stx_mask & STATX_MNT_ID)) return a.stx_mnt_id == b.stx_mnt_id;
     return true;
-}
-
-bool readOnlyFor(const struct statx& sx) {
-    uid_t uid = ::geteuid();
-    if (uid == 0) return false;
-    if (sx.stx_uid == uid) return !(sx.stx_mode & S_IWUSR);
-    if (sx.stx_gid == ::getegid()) return !(sx.stx_mode & S_IWGRP);
-    return !(sx.stx_mode & S_IWOTH);
-}
-
-EntryStatus statusOf(const struct statx& sx) {
-    EntryStatus s;
-    if (S_ISREG(sx.stx_mode)) s.kind = EntryKind::File;
-    else if (S_ISDIR(sx.stx_mode)) s.kind = EntryKind::Folder;
-    else if (S_ISLNK(sx.stx_mode)) s.kind = EntryKind::Symlink;
-    else s.kind = EntryKind::Other;
-    s.size = s.kind == EntryKind::Folder ? 0 : sx.stx_size;
-    s.modifiedNs = toNs(sx.stx_mtime);
-    s.createdNs = (sx.stx_mask & STATX_BTIME) ? toNs(sx.stx_btime) : toNs(sx.stx_ctime);
-    s.device = deviceOf(sx);
-    s.inode = sx.stx_ino;
-    s.readOnly = readOnlyFor(sx);
-    s.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-    s.links = sx.stx_nlink;
-    return s;
 }
 
 std::optional<EntryStatus> statxAt(int dirfd, const char* name, int flags) {
     struct statx sx {};
     if (!statxRaw(dirfd, name, flags, sx)) return std::nullopt;
-    return statusOf(sx);
+    return StatusOfStatx(sx);
 }
 
 // The names of a folder's entries (without "." and ".."); false when it cannot be read.

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/folder_reader.h"
-#include "platform/linux/time_stamp.h"
+#include "platform/linux/statx_status.h"
 
 namespace tidyrex::platform {
 
@@ -38,29 +38,12 @@ EntryKind kindOf(unsigned char type) {
     }
 }
 
-EntryKind kindOfMode(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::File;
-    if (S_ISDIR(mode)) return EntryKind::Folder;
-    if (S_ISLNK(mode)) return EntryKind::Symlink;
-    return EntryKind::Other;
-}
-
-std::int64_t toNs(const struct statx_timestamp& t) {
-    return StampNs(t.tv_sec, t.tv_nsec);
-}
-
-std::uint64_t deviceOf(const struct statx& sx) {
-    return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-}
-
-std::uint64_t mountOf(const struct statx& sx) { return (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0; }
-
 // Device and mount of a path (followed), or false.
 bool placeOf(const std::string& path, std::uint64_t& device, std::uint64_t& mount) {
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return false;
-    device = deviceOf(sx);
-    mount = mountOf(sx);
+    device = StatxDevice(sx);
+    mount = StatxMount(sx);
     return true;
 }
 
@@ -126,9 +109,9 @@ bool FolderReader::load(int fd) {
         close();
         return failed(error);
     }
-    device_ = deviceOf(sx);
+    device_ = StatxDevice(sx);
     inode_ = sx.stx_ino;
-    mountId_ = mountOf(sx);
+    mountId_ = StatxMount(sx);
     alignas(8) char buf[32768];
     bool needTypes = false;
     for (;;) {
@@ -161,7 +144,7 @@ bool FolderReader::load(int fd) {
         for (auto& e : entries_) {
             if (e.kind != EntryKind::Other) continue;
             struct stat es {};
-            if (::fstatat(fd_, names_.data() + e.offset, &es, AT_SYMLINK_NOFOLLOW) == 0) e.kind = kindOfMode(es.st_mode);
+            if (::fstatat(fd_, names_.data() + e.offset, &es, AT_SYMLINK_NOFOLLOW) == 0) e.kind = KindOfMode(es.st_mode);
         }
     }
     return true;
@@ -175,25 +158,7 @@ std::optional<EntryStatus> FolderReader::status(size_t i) const {
                     STATX_UID | STATX_GID | STATX_NLINK | STATX_MNT_ID,
                 &sx) != 0)
         return std::nullopt;
-    EntryStatus s;
-    // A count the file system does not give is taken as several links: callers that
-    // take a file once by its identity then look at it.
-    s.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 2;
-    s.mountId = mountOf(sx);
-    s.kind = kindOfMode(sx.stx_mode);
-    s.size = s.kind == EntryKind::Folder ? 0 : sx.stx_size;
-    s.modifiedNs = toNs(sx.stx_mtime);
-    s.createdNs = (sx.stx_mask & STATX_BTIME) ? toNs(sx.stx_btime) : toNs(sx.stx_ctime);
-    s.device = deviceOf(sx);
-    s.inode = sx.stx_ino;
-    // The process's ids do not change during a walk; asked once, not per entry.
-    static const uid_t uid = ::geteuid();
-    static const gid_t gid = ::getegid();
-    if (uid == 0) s.readOnly = false;
-    else if (sx.stx_uid == uid) s.readOnly = !(sx.stx_mode & S_IWUSR);
-    else if (sx.stx_gid == gid) s.readOnly = !(sx.stx_mode & S_IWGRP);
-    else s.readOnly = !(sx.stx_mode & S_IWOTH);
-    return s;
+    return StatusOfStatx(sx);
 }
 
 bool FolderReader::isEmptyFolder(size_t i) const {
@@ -227,7 +192,7 @@ bool FolderReader::isMountPoint(size_t i) const {
     struct statx sx {};
     if (::statx(fd_, names_.data() + entries_[i].offset, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
         return false;
-    return deviceOf(sx) != device_ || mountOf(sx) != mountId_;
+    return StatxDevice(sx) != device_ || StatxMount(sx) != mountId_;
 }
 
 size_t FolderReader::readHead(size_t i, char* buffer, size_t size) const {

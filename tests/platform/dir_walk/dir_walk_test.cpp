@@ -290,9 +290,9 @@ TEST(SumFolderSizes, BindMountLoopIsSkipped) {
     EXPECT_EQ(r.loops, 1u);
 }
 
-// The walk takes shortcuts where the listing tells kinds (a folder opened without a
-// stat of its own, a short listing read taken as the end); without them it looks at
-// every entry, as on file systems whose listings carry no kinds. Both must agree.
+// The walk takes a shortcut where the listing tells kinds (a folder opened without a
+// stat of its own); without it it looks at every entry, as on file systems whose
+// listings carry no kinds. Both must agree.
 struct WalkWay {
     const char* what;
     unsigned threads;
