@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(gui::Q(kApplicationTitle));
     QApplication::setApplicationDisplayName(gui::Q(kApplicationTitle));
     QApplication::setApplicationVersion(gui::Q(kVersionText));
-    QGuiApplication::setDesktopFileName("pelmora-tidyrex");
+    QGuiApplication::setDesktopFileName("example.pelmora.Tidyrex");
 
     gui::AppServices services;
     services.env = env.get();
