@@ -20,6 +20,7 @@
 
 #include <chrono>
 
+#include "core/frame/home_guard.h"
 #include "core/frame/program_info.h"
 #include "core/frame/shell_integration.h"
 #include "core/frame/window_layout.h"
@@ -179,6 +180,15 @@ void TfrmMain::reportInterruptedRuns() {
         services_.prompter->message(this, Text("Main", "Attention", "Attention"), text, BoxIcon::Warning);
         journal::MarkReported(run.run.file, std::chrono::system_clock::now());
     }
+}
+
+// Root's home is a real place to clean, but rarely the one meant: said once, remembered
+// in the settings like the first start's questions.
+void TfrmMain::tellRunningAsRootOnce() {
+    if (!services_.administrator || options_->exists("RootNoticeShown")) return;
+    services_.prompter->message(this, Text("Main", "Attention", "Attention"),
+                                Text("Main", "mess_RunningAsRoot", kRunningAsRootNotice), BoxIcon::Warning);
+    options_->setBool("RootNoticeShown", true);
 }
 
 fs::path TfrmMain::programFolder() const { return services_.env->programFolder(); }
@@ -678,6 +688,7 @@ void TfrmMain::FormShow() {
     SoundOn = options_->Sound();
     restoreGeometry();
     pages_[currentPage()]->pageShown();
+    tellRunningAsRootOnce();
     ShellIntegration shell(*services_.registry, *options_, ProgramShellPlaces(*services_.env));
     shell.AskRecycleBinVerb(language_, [this](const std::string& title, const std::string& text) {
         return services_.prompter->question(this, Q(title), Q(text));

@@ -65,6 +65,7 @@ struct AppServices {
     std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
     StartSwitch startSwitch = StartSwitch::None;
     platform::Volumes* volumes = nullptr;  // the scan targets' volumes; null: the system's
+    bool administrator = false;            // runs as root: told once that it acts on root's home
 };
 
 // Pages of PageControl, in order.
@@ -178,6 +179,7 @@ private:
     void restoreGeometry();
     void startUpdateCheck();
     void reportInterruptedRuns();
+    void tellRunningAsRootOnce();
     void takeScreenshots();
     std::filesystem::path programFolder() const;
     std::filesystem::path languageFolder() const;

@@ -22,6 +22,7 @@ const std::vector<OptionInfo> kCatalogue = {
     {"CheckForUpdates", K::Bool, "false"},
     {"UpdateUninstall", K::Bool, "false"},
     {"UpdateRecycleBin", K::Bool, "", false, "missing: asked once at start-up; the Options dialog shows false"},
+    {"RootNoticeShown", K::Bool, "", false, "missing: a start as root tells once that it acts on root's home"},
     {"ShowHF", K::Bool, "true"},
     {"ShowROF", K::Bool, "true"},
     {"ShowZL", K::Bool, "false"},
