@@ -351,7 +351,7 @@ QWidget* TfrmMain::buildSidebar() {
     connect(btnHelp, &QAction::triggered, this, &TfrmMain::OpenHelp);
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
     connect(btnOptions, &QAction::triggered, this, [this] {
-        if (ScanIdle && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+        if (state_.ScanIdle() && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
     });
     connect(btnTechSupport, &QAction::triggered, this, [this] { OpenLink(kLinkSupport); });
     connect(btnFAQ, &QAction::triggered, this, [this] { OpenLink(kLinkFAQ); });
@@ -582,6 +582,12 @@ void TfrmMain::ShowPage(int index) {
 
 int TfrmMain::currentPage() const { return PageControl->currentIndex(); }
 
+QWidget* TfrmMain::busyPanel() const { return pnlSplash; }
+
+void TfrmMain::AddScanTarget(const QString& folder) {
+    if (cleanup_) cleanup_->startPage()->AddUserFolder(folder);
+}
+
 void TfrmMain::ShowBusy(const QString& title, int max, int min) {
     lblTitle->setText(title + "...");
     Label1->setText(Text("Find", "Wait", "Please wait"));
@@ -662,7 +668,6 @@ void TfrmMain::FormCreate() {
     }
     fs::path langs = languageFolder();
     language_ = Localisation(OpenLanguageFromSetting(langs, *options_), IniFile::Load(langs / std::string(kLinksFileName)));
-    ScanIdle = true;
     DataFolderResult data =
         DataFolderCheck(DataFolderOf(*services_.env), ProgramConfigFolderOf(*services_.env), *options_);
     if (data.copyFailed)
@@ -682,10 +687,10 @@ void TfrmMain::FormShow() {
     if (pnlStats) pnlStats->hide();
     pnlSplash->hide();
     btnStpDel->hide();
-    SoundOn = true;
+    state_.setSoundOn(true);
     if (!ApplyLanguage()) return;
     setHeaderFor(kScanTabStart);
-    SoundOn = options_->Sound();
+    state_.setSoundOn(options_->Sound());
     restoreGeometry();
     pages_[currentPage()]->pageShown();
     tellRunningAsRootOnce();
@@ -697,11 +702,11 @@ void TfrmMain::FormShow() {
     if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
     switch (services_.startSwitch) {
         case StartSwitch::AutoScan:
-            AutoScanMode = true;
+            state_.startAutoScan();
             cleanup_->StartScan();
             break;
         case StartSwitch::AutoDelete:
-            AutoDeleteMode = true;
+            state_.startAutoDelete();
             cleanup_->StartScan();
             break;
         case StartSwitch::Uninstall: ModuleClick(1); break;
@@ -734,7 +739,7 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 void TfrmMain::FormActivate() {
-    if (FirstActivation && !startTimer_.isActive()) {
+    if (firstActivation_ && !startTimer_.isActive()) {
         trace_ << "FormActivate";
         startTimer_.start();
     }
@@ -742,8 +747,8 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::TimerTimer() {
     startTimer_.stop();
-    if (!FirstActivation) return;
-    FirstActivation = false;
+    if (!firstActivation_) return;
+    firstActivation_ = false;
     trace_ << "TimerTimer";
     if (options_->exists("CheckForUpdates") && options_->CheckForUpdates()) startUpdateCheck();
 }
@@ -797,7 +802,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!ScanIdle && !closeAfterJob_) {
+    if (!state_.ScanIdle() && !closeAfterJob_) {
         bool stop = services_.prompter->question(
             this, Text("Main", "Attention", "Attention"),
             Text("Main", "StopQ",
@@ -806,7 +811,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
             e->ignore();
             return;
         }
-        ScanStopRequested = true;
+        state_.requestStop();
         closeAfterJob_ = true;
         jobs_.requestStop();
     }
