@@ -28,6 +28,8 @@ struct EntryStatus {
     bool readOnly = false;          // the user may not write it
     std::uint64_t mountId = 0;      // the mount it belongs to; 0 when the system does not say
     std::uint64_t links = 1;        // hard links to it
+    std::uint32_t mode = 0;         // permission bits (07777); 0 when the system does not say
+    std::uint32_t owner = 0, group = 0;
 };
 
 // The entry's status, or nullopt when it does not exist or cannot be looked at.

@@ -67,7 +67,11 @@ LanguageListState LanguageListFor(const fs::path& languageFolder, const std::opt
     } else if (state.entries.empty()) {
         state.mustClose = true;
     } else {
+        // The window shows english.lng while nothing is stored; selecting whatever the
+        // folder lists first would switch a second language on at the next OK.
         state.selected = 0;
+        for (std::size_t i = 0; i < state.entries.size(); ++i)
+            if (state.entries[i] == kEnglishLanguageFile) state.selected = i;
     }
     if (state.selected) state.info = LanguageInfo(languageFolder, state.entries[*state.selected]);
     return state;

@@ -58,7 +58,8 @@ struct LanguageListState {
 };
 // languageSetting is the stored `Language` value (nullopt when missing). A stored
 // value selects the entry equal to it, case included, or nothing; a missing value
-// selects the first entry, or asks to close when there is none.
+// selects english.lng (what the window then shows), else the first entry, or asks
+// to close when there is none.
 LanguageListState LanguageListFor(const std::filesystem::path& languageFolder,
                                   const std::optional<std::string>& languageSetting);
 LanguageListState LanguageListFor(const std::filesystem::path& languageFolder, const Options& options);

@@ -67,6 +67,11 @@ std::filesystem::path Localisation::HelpFile(const std::filesystem::path& progra
     return programFolder / "Help" / LinkText(kLinkHelp);
 }
 
+std::filesystem::path Localisation::HelpTopic(const std::filesystem::path& programFolder, std::string_view topic) const {
+    const std::filesystem::path start = programFolder / "Help" / Text("Links", kLinkHelp, DefaultLink(kLinkHelp));
+    return start.parent_path() / std::string(topic);
+}
+
 bool Localisation::ShowsFaqAndForum() const {
     return EqualsNoCase(LanguageName(), "russian.lng");
 }

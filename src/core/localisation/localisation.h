@@ -58,6 +58,9 @@ public:
 
     // The help file: <programFolder>/Help/<LinkText(Help)>.
     std::filesystem::path HelpFile(const std::filesystem::path& programFolder) const;
+    // A topic of the manual opened by a dialog's Help button: the page `topic` beside
+    // the language file's own Links/Help page (its folder holds that language's manual).
+    std::filesystem::path HelpTopic(const std::filesystem::path& programFolder, std::string_view topic) const;
 
     // The current language file's name ("english.lng").
     const std::string& LanguageName() const { return language_.Name(); }

@@ -85,6 +85,12 @@ TEST(LanguageFolder, OptionsListSelection) {
     const fs::path empty = dir / "empty";
     fs::create_directory(empty);
     const fs::path missing = dir / "missing";
+    // Listed before english.lng or after it, depending on the file system.
+    const fs::path two = dir / "two";
+    test::WriteFile(two / "german.lng", ";Deutsch\n[Main]\n");
+    test::WriteFile(two / "english.lng", ";English\n[Main]\n");
+    const fs::path noEnglish = dir / "noenglish";
+    test::WriteFile(noEnglish / "german.lng", ";Deutsch\n[Main]\n");
     const std::vector<std::string> filesHere = LanguageFiles(withFiles);
     ASSERT_EQ(filesHere.size(), 1u);
 
@@ -103,6 +109,9 @@ TEST(LanguageFolder, OptionsListSelection) {
         {"stored name of a missing file selects nothing", withFiles, "russian.lng", false, std::nullopt, false, ""},
         {"stored empty name selects nothing", withFiles, "", false, std::nullopt, false, ""},
         {"no setting selects the first entry", withFiles, std::nullopt, false, 0, false, "\rEnglish"},
+        {"no setting selects english.lng among others", two, std::nullopt, false,
+         LanguageFiles(two).front() == "english.lng" ? 0u : 1u, false, "\rEnglish"},
+        {"no setting and no english.lng selects the first", noEnglish, std::nullopt, false, 0, false, "\rDeutsch"},
         {"no setting and no entries closes", empty, std::nullopt, false, std::nullopt, true, ""},
         {"stored name and no entries stays open", empty, "english.lng", false, std::nullopt, false, ""},
         {"missing folder and no setting", missing, std::nullopt, true, std::nullopt, true, ""},

@@ -1,14 +1,16 @@
 // The shipped english.lng is the translators' template: it must hold every text
-// the program looks up, with every "%s" of the default.
+// the program looks up, with every "%s" of the default; german.lng follows it key by key.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/localisation/language_file.h"
 #include "core/localisation/language_folder.h"
@@ -85,15 +87,69 @@ TEST(ShippedLanguage, DefaultsUsedInCodeMatchTheCatalogue) {
     EXPECT_EQ(help->defaultText, DefaultLink(kLinkHelp));
 }
 
-TEST(ShippedLanguage, LinksHoldEveryKeyForEnglish) {
-    EXPECT_EQ(LanguageFiles(ShippedLanguageFolder()), std::vector<std::string>{"english.lng"});
-    const Localisation english(ShippedLanguageFolder(), "english.lng");
-    for (std::string_view key : {kLinkHelp, kLinkHomeURL, kLinkSupport, kLinkFAQ, kLinkForum, kLinkUpdate, kLinkDownload}) {
-        SCOPED_TRACE(key);
-        std::optional<std::string> value = english.Links().Value("english.lng", key);
-        ASSERT_TRUE(value.has_value());
-        // The code's defaults are the shipped English addresses.
-        EXPECT_EQ(*value, DefaultLink(key));
+// "%s", "%d" and "%%" in the order they appear: a translation must keep each one where
+// the caller fills it, and may not add one the caller does not fill.
+std::vector<std::string> PlaceholderSequence(std::string_view text) {
+    std::vector<std::string> seq;
+    for (std::size_t pos = text.find('%'); pos != std::string_view::npos && pos + 1 < text.size();
+         pos = text.find('%', pos + 2)) {
+        const char c = text[pos + 1];
+        if (c == 's' || c == 'd' || c == '%') seq.emplace_back(text.substr(pos, 2));
+    }
+    return seq;
+}
+
+TEST(ShippedLanguage, GermanHoldsEveryEnglishKeyWithItsPlaceholders) {
+    const IniFile english = IniFile::Load(ShippedLanguageFolder() / "english.lng");
+    const IniFile german = IniFile::Load(ShippedLanguageFolder() / "german.lng");
+    ASSERT_TRUE(german.SectionExists("Main")) << "german.lng not found or empty";
+    for (const std::string& section : english.Sections()) {
+        for (const std::string& key : english.Keys(section)) {
+            SCOPED_TRACE(section + "/" + key);
+            const std::optional<std::string> en = english.Value(section, key);
+            const std::optional<std::string> de = german.Value(section, key);
+            ASSERT_TRUE(de.has_value()) << "missing in german.lng";
+            EXPECT_EQ(PlaceholderSequence(*de), PlaceholderSequence(*en)) << *de;
+            // Only the notes may be empty, and only where English leaves them empty.
+            EXPECT_EQ(de->empty(), en->empty());
+        }
+    }
+    for (const std::string& section : german.Sections()) {
+        for (const std::string& key : german.Keys(section)) {
+            SCOPED_TRACE(section + "/" + key);
+            EXPECT_TRUE(english.Value(section, key).has_value()) << "not in english.lng (misspelt?)";
+        }
+    }
+}
+
+TEST(ShippedLanguage, GermanIsUtf8WithItsOwnInformation) {
+    const std::string bytes = test::ReadFile(ShippedLanguageFolder() / "german.lng");
+    EXPECT_TRUE(IsValidUtf8(bytes));
+    const LanguageFile german(ShippedLanguageFolder() / "german.lng");
+    // Umlauts and ß come through as written, not as Windows-1252 pairs.
+    EXPECT_EQ(german.Text("Main", "Close", ""), "Schlie\xc3\x9f" "en");
+    EXPECT_EQ(german.Text("Options", "Recycle", ""), "In den Papierkorb verschieben");
+    EXPECT_EQ(LanguageInfo(ShippedLanguageFolder(), "german.lng").rfind("\r Pelmora Tidyrex 2009 - Deutsch\r", 0), 0u);
+}
+
+TEST(ShippedLanguage, LinksHoldEveryKeyForEveryLanguage) {
+    std::vector<std::string> files = LanguageFiles(ShippedLanguageFolder());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"english.lng", "german.lng"}));
+    for (const std::string& language : files) {
+        const Localisation loc(ShippedLanguageFolder(), language);
+        for (std::string_view key : {kLinkHelp, kLinkHomeURL, kLinkSupport, kLinkFAQ, kLinkForum, kLinkUpdate, kLinkDownload}) {
+            SCOPED_TRACE(language + "/" + std::string(key));
+            std::optional<std::string> value = loc.Links().Value(language, key);
+            ASSERT_TRUE(value.has_value());
+            if (key == kLinkHelp) {
+                // Each language's start page of the manual is shipped.
+                EXPECT_TRUE(fs::is_regular_file(loc.HelpFile(fs::path(TIDYREX_TEST_DATA_DIR)))) << *value;
+            } else {
+                // The code's defaults are the shipped addresses.
+                EXPECT_EQ(*value, DefaultLink(key));
+            }
+        }
     }
 }
 
