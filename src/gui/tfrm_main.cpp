@@ -1,3 +1,7 @@
+// Over 600 lines: the frame is one window class (header, sidebar, menu, page area,
+// start-up and closing steps) whose parts share its widgets; the pages, the About
+// page, the busy panel, the update check and the screenshots live in their own files.
+
 #include "gui/tfrm_main.h"
 
 #include <QAbstractButton>
