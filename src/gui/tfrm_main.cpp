@@ -1,3 +1,7 @@
+// Over 600 lines: the frame is one window class (header, sidebar, menu, page area,
+// start-up and closing steps) whose parts share its widgets; the pages, the About
+// page, the busy panel, the update check and the screenshots live in their own files.
+
 #include "gui/tfrm_main.h"
 
 #include <QAbstractButton>
@@ -28,7 +32,10 @@
 #include "core/settings/data_folder.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
+#include "gui/about_page.h"
+#include "gui/busy_panel.h"
 #include "gui/file_info_dialog.h"
+#include "gui/update_check_run.h"
 #include "gui/icons.h"
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
@@ -47,7 +54,6 @@
 #include "gui/options/tfrm_options.h"
 #include "gui/qt_text.h"
 #include "gui/sidebar_entry.h"
-#include "gui/splash_form.h"
 
 namespace tidyrex::gui {
 namespace {
@@ -117,23 +123,6 @@ int ModuleOfPage(int page) {
     }
 }
 
-// A label that acts as a web link: blue bold, underlined under the mouse, hand cursor.
-class LinkLabel : public QLabel {
-public:
-    std::function<void()> onClick;
-    explicit LinkLabel(QWidget* parent) : QLabel(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet("color: #1c5fa8; font-weight: bold;");
-    }
-
-protected:
-    void enterEvent(QEnterEvent*) override { setStyleSheet("color: #1c5fa8; font-weight: bold; text-decoration: underline;"); }
-    void leaveEvent(QEvent*) override { setStyleSheet("color: #1c5fa8; font-weight: bold;"); }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
-    }
-};
-
 }  // namespace
 
 TfrmMain::TfrmMain(AppServices services, QWidget* parent) : QMainWindow(parent), services_(std::move(services)) {
@@ -149,14 +138,15 @@ TfrmMain::TfrmMain(AppServices services, QWidget* parent) : QMainWindow(parent),
     connect(&jobs_, &JobRunner::finished, this, [this] {
         if (closeAfterJob_) QTimer::singleShot(0, this, [this] { close(); });
     });
+    updates_ = new UpdateCheckRun(this, services_);
+    connect(updates_, &UpdateCheckRun::finished, this, &TfrmMain::updateCheckFinished);
     qApp->installEventFilter(this);
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
-    updateStop_.request_stop();
-    if (updateThread_.joinable()) updateThread_.join();
+    updates_->stopAndJoin();
     jobs_.requestStop();
     jobs_.waitForIdle();
 }
@@ -233,7 +223,8 @@ void TfrmMain::buildUi() {
     v->addWidget(Splitter1, 1);
     setCentralWidget(central);
 
-    pnlSplash = buildBusyPanel();
+    pnlSplash = new BusyPanel(this);
+    connect(pnlSplash, &BusyPanel::stopClicked, this, [this] { jobs_.requestStop(); });
     balloon_ = new NoteBalloon(this);
     PageControl->setCurrentIndex(kScanTabStart);
 }
@@ -377,106 +368,7 @@ void TfrmMain::buildPages() {
     pages_[kDupesTabSettings] = dupes_->settingsPage();
     pages_[kDupesTabSearch] = dupes_->searchPage();
     pages_[kDupesTabResults] = dupes_->resultsPage();
-    pages_[kAboutBox] = buildAboutPage();
-}
-
-ModulePage* TfrmMain::buildAboutPage() {
-    auto* w = new ModulePage;
-    w->setObjectName("AboutBox");
-    auto* grid = new QGridLayout(w);
-    grid->setContentsMargins(20, 20, 20, 16);
-    grid->setHorizontalSpacing(16);
-    auto* Image2 = new QLabel(w);
-    Image2->setObjectName("Image2");
-    Image2->setFixedSize(75, 75);
-    Image2->setPixmap(ProgramIcon(IconId::App).pixmap(75, 75));
-    grid->addWidget(Image2, 0, 0, 3, 1, Qt::AlignTop);
-    lblName = new QLabel(w);
-    lblName->setObjectName("lblName");
-    QFont bold = lblName->font();
-    bold.setBold(true);
-    lblName->setFont(bold);
-    lblName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(lblName, 0, 1);
-    auto* link = new LinkLabel(w);
-    link->setObjectName("HomePage");
-    link->setText(Q(kVendorName));
-    link->onClick = [this] { OpenLink(kLinkHomeURL); };
-    HomePage = link;
-    grid->addWidget(HomePage, 1, 1, Qt::AlignLeft);
-    btnSupport = new QPushButton(w);
-    btnSupport->setObjectName("btnSupport");
-    btnSupport->setIcon(ProgramIcon(IconId::Support));
-    connect(btnSupport, &QPushButton::clicked, this, [this] { OpenLink(kLinkSupport); });
-    grid->addWidget(btnSupport, 2, 1, Qt::AlignLeft | Qt::AlignTop);
-    lblLaws1 = new QLabel(w);
-    lblLaws1->setObjectName("lblLaws1");
-    lblLaws2 = new QLabel(w);
-    lblLaws2->setObjectName("lblLaws2");
-    lblCopyright = new QLabel(w);
-    lblCopyright->setObjectName("lblCopyright");
-    for (QLabel* l : {lblLaws1, lblLaws2, lblCopyright}) {
-        l->setWordWrap(true);
-        l->setStyleSheet("color: #505050;");
-    }
-    grid->addWidget(lblLaws1, 3, 1);
-    grid->addWidget(lblLaws2, 4, 1);
-    grid->setRowStretch(5, 1);
-    grid->addWidget(lblCopyright, 6, 0, 1, 2, Qt::AlignBottom);
-    auto* Image3 = new QLabel(w);
-    Image3->setObjectName("Image3");
-    Image3->setFixedSize(209, 31);
-    Image3->setPixmap(BundledPicture("vendor-logo", QSize(209, 31)));
-    grid->addWidget(Image3, 7, 0, 1, 2, Qt::AlignRight | Qt::AlignBottom);
-    grid->setColumnStretch(1, 1);
-    return w;
-}
-
-QFrame* TfrmMain::buildBusyPanel() {
-    auto* panel = new QFrame(this);
-    panel->setObjectName("pnlSplash");
-    panel->setFixedSize(300, 105);
-    panel->setFrameShape(QFrame::Box);
-    panel->setAutoFillBackground(true);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(1, 1, 1, 8);
-    v->setSpacing(8);
-    auto* bar = new QFrame(panel);
-    bar->setObjectName("pnlSplashHeader");
-    bar->setFixedHeight(28);
-    bar->setStyleSheet("#pnlSplashHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1c5fa8, stop:1 #7fb2e5); }");
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(8, 2, 2, 2);
-    Label1 = new QLabel(bar);
-    Label1->setObjectName("Label1");
-    QFont f = Label1->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() + 3);
-    Label1->setFont(f);
-    Label1->setStyleSheet("color: white; background: transparent;");
-    bh->addWidget(Label1, 1);
-    btnStpDel = new QToolButton(bar);
-    btnStpDel->setObjectName("btnStpDel");
-    btnStpDel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnStpDel->setIcon(ProgramIcon(IconId::Stop));
-    btnStpDel->hide();
-    connect(btnStpDel, &QToolButton::clicked, this, [this] { jobs_.requestStop(); });
-    bh->addWidget(btnStpDel, 0, Qt::AlignVCenter);
-    v->addWidget(bar);
-    lblTitle = new QLabel(panel);
-    lblTitle->setObjectName("lblTitle");
-    v->addWidget(lblTitle);
-    pbLoading = new QProgressBar(panel);
-    pbLoading->setObjectName("pbLoading");
-    pbLoading->setTextVisible(false);
-    auto* pv = new QHBoxLayout;
-    pv->setContentsMargins(8, 0, 8, 0);
-    pv->addWidget(pbLoading);
-    v->insertWidget(1, lblTitle);
-    lblTitle->setContentsMargins(8, 0, 8, 0);
-    v->addLayout(pv);
-    panel->hide();
-    return panel;
+    pages_[kAboutBox] = new AboutPage(*this, [this](std::string_view key) { OpenLink(key); });
 }
 
 // ---- texts ---------------------------------------------------------------------
@@ -528,20 +420,10 @@ void TfrmMain::retext() {
     btnForum->setText(Text("Main", "Forum", "Forum"));
     lblHomePage->setText(Q(kVendorName));
     lblHomePage->setToolTip(Text("About", "HomePageHint", "Visit Tidyrex Web Page"));
-    Label1->setText(Text("Find", "Wait", "Please wait"));
-    btnStpDel->setText(Text("Main", "Stop", "Stop"));
+    pnlSplash->setWaitText(Text("Find", "Wait", "Please wait"));
+    pnlSplash->setStopText(Text("Main", "Stop", "Stop"));
     for (ModulePage* page : pages_) page->retext();
     if (cleanup_) cleanup_->statsPanel()->retext();
-    // About page.
-    platform::LocalDateTime built = FromDateValue(kBuildDate);
-    QString date = services_.locale ? Q(services_.locale->shortDate(built)) : QStringLiteral("2009-04-09");
-    lblName->setText(Q(kApplicationTitle) + "\n" + Text("About", "Version", "Version") + ": " + Q(kVersionText) + " (" +
-                     date + ")");
-    HomePage->setToolTip(Text("About", "HomePageHint", "Visit Tidyrex Web Page"));
-    btnSupport->setText(Text("About", "Support", "Support"));
-    lblLaws1->setText(Text("About", "Laws1", ""));
-    lblLaws2->setText(Text("About", "Laws2", ""));
-    lblCopyright->setText(Text("About", "Copyright", "Copyright (c) 2009 Pelmora Software. All rights reserved."));
     // The header of whichever page set it last.
     for (const auto& h : kHeaders)
         if (TopImg[h.page]->isVisibleTo(TopPanel)) setHeaderFor(h.page);
@@ -584,15 +466,17 @@ int TfrmMain::currentPage() const { return PageControl->currentIndex(); }
 
 QWidget* TfrmMain::busyPanel() const { return pnlSplash; }
 
+QProgressBar* TfrmMain::busyProgress() const { return pnlSplash->progress(); }
+
+QLabel* TfrmMain::busyTitle() const { return pnlSplash->title(); }
+
 void TfrmMain::AddScanTarget(const QString& folder) {
     if (cleanup_) cleanup_->startPage()->AddUserFolder(folder);
 }
 
 void TfrmMain::ShowBusy(const QString& title, int max, int min) {
-    lblTitle->setText(title + "...");
-    Label1->setText(Text("Find", "Wait", "Please wait"));
-    pbLoading->setRange(min, std::max(min, max));
-    pbLoading->setValue(std::clamp(1, pbLoading->minimum(), pbLoading->maximum()));
+    pnlSplash->prepare(title, max, min);
+    pnlSplash->setWaitText(Text("Find", "Wait", "Please wait"));
     centreFloatingPanels();
     pnlSplash->raise();
 }
@@ -626,21 +510,21 @@ bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {
     auto* progress = new QObject(this);  // owns this run's connections
     connect(&jobs_, &JobRunner::progressed, progress, [this](qint64 pos, qint64 max, const QString& text) {
         if (max > 0) {
-            pbLoading->setRange(0, 1000);
-            pbLoading->setValue(static_cast<int>(std::clamp<qint64>(pos * 1000 / max, 0, 1000)));
+            pnlSplash->progress()->setRange(0, 1000);
+            pnlSplash->progress()->setValue(static_cast<int>(std::clamp<qint64>(pos * 1000 / max, 0, 1000)));
         }
-        if (!text.isEmpty()) lblTitle->setText(text);
+        if (!text.isEmpty()) pnlSplash->title()->setText(text);
     });
     connect(&jobs_, &JobRunner::finished, progress, [this, progress](bool) {
         pnlSplash->hide();
-        btnStpDel->hide();
+        pnlSplash->stopButton()->hide();
         EnableFrame(true);
         progress->deleteLater();
     });
     EnableFrame(false);
     ShowBusy(title, 100, 0);
     pnlSplash->show();
-    btnStpDel->show();
+    pnlSplash->stopButton()->show();
     if (!jobs_.start(std::move(job), level)) {
         progress->deleteLater();
         pnlSplash->hide();
@@ -660,14 +544,24 @@ void TfrmMain::centreFloatingPanels() {
 void TfrmMain::FormCreate() {
     trace_ << "FormCreate";
     setWindowTitle(Q(kApplicationTitle));
+    recordProgramPath();
+    openLanguageOfSetting();
+    checkDataFolders();
+}
+
+void TfrmMain::recordProgramPath() {
     RecordProgramPath(*services_.registry, services_.env->executablePath());
-    {
-        Settings s(*services_.registry);
-        s.OpenKey(kOptionsKey, true);
-        s.CloseKey();
-    }
+    Settings s(*services_.registry);
+    s.OpenKey(kOptionsKey, true);
+    s.CloseKey();
+}
+
+void TfrmMain::openLanguageOfSetting() {
     fs::path langs = languageFolder();
     language_ = Localisation(OpenLanguageFromSetting(langs, *options_), IniFile::Load(langs / std::string(kLinksFileName)));
+}
+
+void TfrmMain::checkDataFolders() {
     DataFolderResult data =
         DataFolderCheck(DataFolderOf(*services_.env), ProgramConfigFolderOf(*services_.env), *options_);
     if (data.copyFailed)
@@ -684,9 +578,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
 
 void TfrmMain::FormShow() {
     trace_ << "FormShow";
-    if (pnlStats) pnlStats->hide();
-    pnlSplash->hide();
-    btnStpDel->hide();
+    hideFloatingPanels();
     state_.setSoundOn(true);
     if (!ApplyLanguage()) return;
     setHeaderFor(kScanTabStart);
@@ -694,12 +586,27 @@ void TfrmMain::FormShow() {
     restoreGeometry();
     pages_[currentPage()]->pageShown();
     tellRunningAsRootOnce();
+    askRecycleBinVerb();
+    // An unattended start leaves the notice for the next start with a window to read it.
+    if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
+    runStartSwitch();
+    if (!screenshotFolder_.isEmpty()) QTimer::singleShot(400, this, &TfrmMain::takeScreenshots);
+}
+
+void TfrmMain::hideFloatingPanels() {
+    if (pnlStats) pnlStats->hide();
+    pnlSplash->hide();
+    pnlSplash->stopButton()->hide();
+}
+
+void TfrmMain::askRecycleBinVerb() {
     ShellIntegration shell(*services_.registry, *options_, ProgramShellPlaces(*services_.env));
     shell.AskRecycleBinVerb(language_, [this](const std::string& title, const std::string& text) {
         return services_.prompter->question(this, Q(title), Q(text));
     });
-    // An unattended start leaves the notice for the next start with a window to read it.
-    if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
+}
+
+void TfrmMain::runStartSwitch() {
     switch (services_.startSwitch) {
         case StartSwitch::AutoScan:
             state_.startAutoScan();
@@ -712,7 +619,6 @@ void TfrmMain::FormShow() {
         case StartSwitch::Uninstall: ModuleClick(1); break;
         default: break;
     }
-    if (!screenshotFolder_.isEmpty()) QTimer::singleShot(400, this, &TfrmMain::takeScreenshots);
 }
 
 void TfrmMain::restoreGeometry() {
@@ -754,50 +660,25 @@ void TfrmMain::TimerTimer() {
 }
 
 void TfrmMain::startUpdateCheck() {
-    if (updateThread_.joinable() || !services_.makeHttp) return;
+    if (updates_->running() || !services_.makeHttp) return;
     trace_ << "CheckForUpdate";
     UpdateCheckRequest request;
     request.updateFolder = language_.LinkText(kLinkUpdate);
     request.downloadPage = language_.LinkText(kLinkDownload);
     request.versionFile = DataFolderOf(*services_.env) / std::string(kVersionFileName);
-    QString caption = Text("Main", "CheckforUpdateTitle", "Update");
-    QString text = Text("Main", "CheckforUpdate", "Found a new version of the program. Open downloads page?");
-    updateStop_ = std::stop_source();
-    std::stop_token stop = updateStop_.get_token();
-    request.askOpenDownloads = [this, caption, text, stop] {
-        return AskOnThreadOf(this, [this, caption, text] { return services_.prompter->question(this, caption, text); },
-                             stop);
-    };
-    request.openAddress = [this](const std::string& address) {
-        QUrl url(Q(address));
-        QMetaObject::invokeMethod(this, [this, url] { if (services_.openUrl) services_.openUrl(url); },
-                                  Qt::QueuedConnection);
-    };
-    std::shared_ptr<platform::Http> http = services_.makeHttp();
-    updateThread_ = std::jthread([this, request, http] {
-        UpdateCheckResult r = CheckForUpdate(*http, request);
-        QString error = Q(r.error);
-        QMetaObject::invokeMethod(
-            this,
-            [this, r, error] {
-                if (updateThread_.joinable()) updateThread_.join();
-                if (r.outcome == UpdateOutcome::WriteFailed)
-                    services_.prompter->message(this, Q(kApplicationTitle), error, BoxIcon::Warning);
-                emit updateCheckFinished(static_cast<int>(r.outcome));
-            },
-            Qt::QueuedConnection);
-    });
+    updates_->start(std::move(request), Text("Main", "CheckforUpdateTitle", "Update"),
+                    Text("Main", "CheckforUpdate", "Found a new version of the program. Open downloads page?"));
 }
 
-void TfrmMain::waitForUpdateCheck() {
-    while (updateThread_.joinable()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+bool TfrmMain::updateCheckRunning() const { return updates_->running(); }
+
+void TfrmMain::waitForUpdateCheck() { updates_->waitServing(); }
 
 // ---- closing -------------------------------------------------------------------
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
     if (quitWithoutSaving_) {
-        updateStop_.request_stop();
+        updates_->requestStop();
         jobs_.requestStop();
         e->accept();
         return;
@@ -830,8 +711,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         if (currentPage() != kScanTabStart) pages_[currentPage()]->saveLayout();
         SaveWindowGeometry(*options_, isMaximized(), height(), width(), Panel4->width());
     }
-    updateStop_.request_stop();
-    if (updateThread_.joinable()) updateThread_.join();
+    updates_->stopAndJoin();
     e->accept();
 }
 
@@ -860,64 +740,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QMainWindow::eventFilter(watched, e);
-}
-
-// ---- screenshots ---------------------------------------------------------------
-
-void TfrmMain::takeScreenshots() {
-    QDir dir(screenshotFolder_);
-    dir.mkpath(".");
-    auto save = [&](QWidget* w, const QString& name) {
-        QApplication::processEvents();
-        w->grab().save(dir.filePath(name + ".png"));
-    };
-    const std::pair<int, const char*> pages[] = {
-        {kScanTabStart, "01-cleanup"}, {kUninstallTab, "02-uninstall"}, {kDupesTabSettings, "03-duplicates"},
-        {kStartupTab, "04-startup"},   {kAnalyzerTab, "05-analyzer"},   {kAboutBox, "06-about"}};
-    for (const auto& [page, name] : pages) {
-        ShowPage(page);
-        save(this, name);
-    }
-    ShowPage(kScanTabStart);
-    ShowBusy(Text("Main", "Deleting", "Deleting"), 100, 0);
-    pbLoading->setValue(40);
-    pnlSplash->show();
-    btnStpDel->show();
-    save(this, "07-busy-panel");
-    pnlSplash->hide();
-    btnStpDel->hide();
-    ShowPage(kUninstallTab);
-    ShowNote(2, menuButtons_[1]);
-    save(this, "08-note");
-    balloon_->hide();
-    pmnu_Menu->popup(btnMenu->mapToGlobal(QPoint(0, 0)) - QPoint(0, pmnu_Menu->sizeHint().height()));
-    save(pmnu_Menu, "09-menu");
-    pmnu_Menu->hide();
-    TSplashForm1 splash;
-    splash.resize(400, 300);
-    save(&splash, "10-splash");
-    TfrmFileInfo info(Q((languageFolder() / "english.lng").string()),
-                      [this](std::string_view s, std::string_view k, std::string_view d) { return Text(s, k, d); },
-                      services_.locale, this);
-    info.show();
-    save(&info, "24-file-information");
-    info.hide();
-    ShowPage(kScanTabStart);
-    cleanup_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
-    ShowPage(kAnalyzerTab);
-    analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
-    ShowPage(kDupesTabSettings);
-    dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
-    ShowPage(kUninstallTab);
-    uninstall_->takeScreenshots(save);
-    ShowPage(kStartupTab);
-    startup_->takeScreenshots(save);
-    // The Options dialog and its list-entry dialogs.
-    ShowPage(kScanTabStart);
-    OptionsDialogOf(*this)->takeScreenshots(save);
-    ShowPage(kScanTabStart);
-    emit screenshotsDone();
-    close();
 }
 
 }  // namespace tidyrex::gui

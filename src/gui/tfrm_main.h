@@ -44,7 +44,9 @@ class ShellIntegration;
 
 namespace tidyrex::gui {
 
+class BusyPanel;
 class NoteBalloon;
+class UpdateCheckRun;
 class ModulePage;
 class CleanupModule;
 class AnalyzerModule;
@@ -79,8 +81,8 @@ public:
     void EnableFrame(bool on) override;
     void ShowBusy(const QString& title, int max, int min) override;
     QWidget* busyPanel() const override;
-    QProgressBar* busyProgress() const override { return pbLoading; }
-    QLabel* busyTitle() const override { return lblTitle; }
+    QProgressBar* busyProgress() const override;
+    QLabel* busyTitle() const override;
     void ShowNote(int number, QWidget* button) override;
     void closeNote() override;
     void AddScanTarget(const QString& folder) override;
@@ -105,7 +107,7 @@ public:
 
     // Order of the start-up and closing steps that ran (FormCreate, FormShow, ...).
     const QStringList& trace() const { return trace_; }
-    bool updateCheckRunning() const { return updateThread_.joinable(); }
+    bool updateCheckRunning() const;
     // Waits for a running update check (tests, closing).
     void waitForUpdateCheck();
     // Where the window saves PNGs of every page and then closes (screenshots).
@@ -124,16 +126,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // FormCreate's steps.
     void FormCreate();
+    void recordProgramPath();
+    void openLanguageOfSetting();
+    void checkDataFolders();
+    // FormShow's steps.
     void FormShow();
+    void hideFloatingPanels();
+    void askRecycleBinVerb();
+    void runStartSwitch();
     void FormActivate();
     void TimerTimer();
     void buildUi();
     QWidget* buildHeader();
     QWidget* buildSidebar();
     void buildPages();
-    ModulePage* buildAboutPage();
-    QFrame* buildBusyPanel();
     void retext();
     void setHeaderFor(int page);
     void updateMenuPopup();
@@ -160,8 +168,7 @@ private:
 
     JobRunner jobs_;
     QTimer startTimer_;
-    std::jthread updateThread_;
-    std::stop_source updateStop_;
+    UpdateCheckRun* updates_ = nullptr;
 
     // Header
     QFrame* TopPanel = nullptr;
@@ -190,19 +197,8 @@ private:
     DupesModule* dupes_ = nullptr;
     UninstallPage* uninstall_ = nullptr;
     StartupPage* startup_ = nullptr;
-    // About page
-    QLabel* lblName = nullptr;
-    QLabel* HomePage = nullptr;
-    QPushButton* btnSupport = nullptr;
-    QLabel* lblLaws1 = nullptr;
-    QLabel* lblLaws2 = nullptr;
-    QLabel* lblCopyright = nullptr;
     // Floating panels
-    QFrame* pnlSplash = nullptr;
-    QLabel* Label1 = nullptr;
-    QToolButton* btnStpDel = nullptr;
-    QLabel* lblTitle = nullptr;
-    QProgressBar* pbLoading = nullptr;
+    BusyPanel* pnlSplash = nullptr;
     QWidget* pnlStats = nullptr;  // the cleanup module's statistics panel
     NoteBalloon* balloon_ = nullptr;
 };

@@ -1,3 +1,7 @@
+// Over 600 lines: the Options dialog's load, OK and Default steps act on all eight
+// pages at once; the pages' layouts are in tfrm_options_pages.cpp and the list panels
+// and entry dialogs in files of their own.
+
 #include "gui/options/tfrm_options.h"
 
 #include <QCheckBox>

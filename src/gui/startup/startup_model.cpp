@@ -9,18 +9,10 @@
 namespace tidyrex::gui {
 
 StartupModel::StartupModel(startup::StartupScreen& screen, QObject* parent)
-    : QAbstractTableModel(parent), screen_(screen) {
+    : ScreenTableModel(startup::kStartupColumnCount, {"Name", "Status", "Type", "Path", "Location"}, parent),
+      screen_(screen) {
     generic_ = QIcon::fromTheme(QStringLiteral("application-x-executable"),
                                 QApplication::style()->standardIcon(QStyle::SP_FileIcon));
-    titles_ = {"Name", "Status", "Type", "Path", "Location"};
-}
-
-int StartupModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(screen_.RowCount());
-}
-
-int StartupModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : startup::kStartupColumnCount;
 }
 
 QIcon StartupModel::iconFor(const std::string& icon) const {
@@ -43,7 +35,7 @@ QIcon StartupModel::iconFor(const std::string& icon) const {
 }
 
 QVariant StartupModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= startup::kStartupColumnCount) return {};
+    if (!isCell(index)) return {};
     auto row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
@@ -69,25 +61,6 @@ bool StartupModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     emit checkToggled(index.row(), value.toInt() == Qt::Checked);
     return true;
-}
-
-Qt::ItemFlags StartupModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-QVariant StartupModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= startup::kStartupColumnCount) return {};
-    if (role == Qt::DisplayRole) return titles_.value(section);
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-void StartupModel::setTitles(const QStringList& titles) {
-    titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, startup::kStartupColumnCount - 1);
 }
 
 }  // namespace tidyrex::gui

@@ -4,45 +4,34 @@
 // session) and the launcher's own icon; every cell's tool tip tells what is special
 // about the row.
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 
 #include "core/startup/startup_screen.h"
+#include "gui/screen_table_model.h"
 
 namespace tidyrex::gui {
 
-class StartupModel : public QAbstractTableModel {
+class StartupModel : public ScreenTableModel {
     Q_OBJECT
 public:
     explicit StartupModel(startup::StartupScreen& screen, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // A check box click asks the page for the change (checkToggled); the box follows
     // what is on disk after the page has read the list again.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    void setTitles(const QStringList& titles);
-    // Every change of the rows goes through here: the view is rebuilt as a whole.
-    template <typename F>
-    void rebuild(F&& change) {
-        beginResetModel();
-        change();
-        endResetModel();
-    }
     // The icon of a launcher's Icon= value: a theme name or a file; the generic one else.
     QIcon iconFor(const std::string& icon) const;
 
 signals:
     void checkToggled(int row, bool on);
 
+protected:
+    std::size_t screenRows() const override { return screen_.RowCount(); }
+
 private:
     startup::StartupScreen& screen_;
-    QStringList titles_;
     QIcon generic_;
     mutable QHash<QString, QIcon> icons_;
 };

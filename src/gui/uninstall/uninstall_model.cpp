@@ -28,7 +28,7 @@ QIcon faded(const QIcon& icon) {
 }  // namespace
 
 UninstallModel::UninstallModel(uninstall::UninstallScreen& screen, QObject* parent)
-    : QAbstractTableModel(parent), screen_(screen) {
+    : ScreenTableModel(kColumnCount, {"Software", "Version", "Publisher"}, parent), screen_(screen) {
     QStyle* style = QApplication::style();
     QIcon plain = QIcon::fromTheme(QStringLiteral("application-x-executable"),
                                    style->standardIcon(QStyle::SP_DesktopIcon));
@@ -38,17 +38,10 @@ UninstallModel::UninstallModel(uninstall::UninstallScreen& screen, QObject* pare
     icons_[1] = faded(plain);
     icons_[2] = update;
     icons_[3] = faded(update);
-    titles_ = {"Software", "Version", "Publisher"};
 }
-
-int UninstallModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(screen_.RowCount());
-}
-
-int UninstallModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant UninstallModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
+    if (!isCell(index)) return {};
     const auto& row = screen_.Row(static_cast<std::size_t>(index.row()));
     switch (role) {
         case Qt::DisplayRole:
@@ -80,25 +73,6 @@ bool UninstallModel::setData(const QModelIndex& index, const QVariant& value, in
     emit dataChanged(index, index, {Qt::CheckStateRole});
     emit checkToggled(index.row());
     return true;
-}
-
-Qt::ItemFlags UninstallModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == kSoftware) f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-QVariant UninstallModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole) return titles_.value(section);
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-void UninstallModel::setTitles(const QStringList& titles) {
-    titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
 }  // namespace tidyrex::gui

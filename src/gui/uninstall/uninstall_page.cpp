@@ -1,3 +1,7 @@
+// Over 600 lines: the one page of the uninstall manager, its toolbar, menus, list and
+// the removal run share the page's state; the model, the removal dialog and the
+// software-centre lookup are in files of their own.
+
 #include "gui/uninstall/uninstall_page.h"
 
 #include <QAction>
