@@ -4,10 +4,12 @@
 #include <grp.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,24 @@ ScopedMount ScopedMount::Tmpfs(const fs::path& at, const std::string& options) {
 
 ScopedMount::~ScopedMount() {
     if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+    oldLimit_ = limit.rlim_cur;
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = oldLimit_;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (oldSignal_) std::signal(SIGXFSZ, oldSignal_);
 }
 
 TempDir::~TempDir() {

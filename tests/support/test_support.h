@@ -47,6 +47,22 @@ private:
     bool ok_ = false;
 };
 
+// Files may grow to `bytes` only for the length of a scope (RLIMIT_FSIZE, SIGXFSZ
+// ignored): every write past that offset fails, as on a full disk.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(unsigned long long bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    unsigned long long oldLimit_ = 0;
+    void (*oldSignal_)(int) = nullptr;
+    bool ok_ = false;
+};
+
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

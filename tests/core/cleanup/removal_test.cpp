@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -230,7 +228,7 @@ TEST(SecureRemoval, OverwritesOnlyWhatIsAllocatedAndRemovesWhatItCouldNotFinish)
     struct Case {
         const char* what;
         bool onSmallVolume;    // an 8 MB tmpfs holding a 200 MB sparse file (root only)
-        rlim_t fileSizeLimit;  // RLIMIT_FSIZE while removing: writes past it fail (0: none)
+        unsigned long long fileSizeLimit;  // RLIMIT_FSIZE while removing: writes past it fail (0: none)
         bool finished;         // the overwrite ran to its end
     } cases[] = {
         {"a 200 MB sparse file on an 8 MB volume", true, 0, true},
@@ -264,17 +262,12 @@ TEST(SecureRemoval, OverwritesOnlyWhatIsAllocatedAndRemovesWhatItCouldNotFinish)
             in.read(head.data(), static_cast<std::streamsize>(head.size()));
             EXPECT_EQ(head.find(std::string(64, 'A')), std::string::npos) << "the written part is overwritten";
         }
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        std::optional<test::ScopedFileSizeLimit> limit;
         if (c.fileSizeLimit) {
-            struct rlimit small = old;
-            small.rlim_cur = c.fileSizeLimit;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            ASSERT_TRUE(limit.emplace(c.fileSizeLimit).ok());
         }
         RemovalReport rep = RemovePaths(requestFor({file}, RemovalKind::SecureRemove, tmp));
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
+        limit.reset();
         ASSERT_EQ(rep.paths.size(), 1u);
         EXPECT_EQ(rep.paths[0].result, PathResult::Removed) << rep.paths[0].reason;
         EXPECT_FALSE(present(file));

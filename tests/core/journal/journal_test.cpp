@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -188,22 +185,17 @@ TEST(Journal, AFullDiskLeavesNoUnreadableJournal) {
             if (!mount->ok()) GTEST_SKIP() << mount->why();
         }
         fs::create_directories(vol / "Journal");
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        std::optional<test::ScopedFileSizeLimit> limit;
         if (c.fullVolume) {
             std::ofstream fill(vol / "fill", std::ios::binary);
             const std::string block(4096, 'x');
             for (int i = 0; i < 64 && fill.write(block.data(), block.size()); ++i) fill.flush();
         } else {
-            struct rlimit none = old;
-            none.rlim_cur = 0;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+            ASSERT_TRUE(limit.emplace(0).ok());
         }
         {
             RunJournal j(placeIn(vol / "Journal"), RunKind::Clean, "delete", {file("/a", 1), file("/b", 2)});
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldSignal);
+            limit.reset();
             EXPECT_NE(j.error().find("could not be started"), std::string::npos) << j.error();
             EXPECT_TRUE(j.file().empty());
             j.outcome(1, ItemStatus::Done, "removed");

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -227,18 +225,11 @@ TEST_F(ActivityLogTest, AWriteThatFailsStopsTheLogAndIsRemembered) {
     ActivityLog log(options_, locale_);
     ASSERT_TRUE(log.OpenLog());
     {
-        // Files may grow to 4 kB only: every later write fails as on a full disk.
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 4096;
-        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        test::ScopedFileSizeLimit small(4096);  // every later write fails as on a full disk
+        ASSERT_TRUE(small.ok());
         for (int i = 0; i < 2000; ++i)
             log.LogAdded("/home/u/file" + std::to_string(i) + ".tmp", "Temporary file", "1 b");
         EXPECT_FALSE(log.CloseLog());
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
     }
     EXPECT_TRUE(log.Incomplete());
     EXPECT_FALSE(log.IsOpen());
