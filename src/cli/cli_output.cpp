@@ -33,6 +33,16 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     return n;
 }
 
+// The Unicode controls of bidirectional text (U+061C, U+200E/U+200F, U+202A..U+202E,
+// U+2066..U+2069): they make a name display as another ("exe.txt" shown as "txt.exe").
+bool isBidiControl(std::string_view s, std::size_t i, std::size_t n) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    if (n == 2) return b(0) == 0xD8 && b(1) == 0x9C;
+    if (n != 3 || b(0) != 0xE2) return false;
+    if (b(1) == 0x80) return b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE);
+    return b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9;
+}
+
 }  // namespace
 
 std::string printable(std::string_view s) {
@@ -52,11 +62,10 @@ std::string printable(std::string_view s) {
         } else if (n == 0) {
             appendHex(out, b);
             ++i;
-        } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+        } else if ((n == 2 && b == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) || isBidiControl(s, i, n)) {
             // U+0080..U+009F: the C1 controls, which some terminals obey too.
-            appendHex(out, b);
-            appendHex(out, static_cast<unsigned char>(s[i + 1]));
-            i += 2;
+            for (std::size_t k = 0; k < n; ++k) appendHex(out, static_cast<unsigned char>(s[i + k]));
+            i += n;
         } else {
             out.append(s.substr(i, n));
             i += n;

@@ -18,8 +18,9 @@ inline constexpr int kExitStopped = 130;  // stopped by Ctrl-C
 extern const char* const kExitCodesHelp;
 
 // Outside text (names, list lines, messages quoting them) for a terminal: control
-// characters (C0, DEL, C1) and bytes that are not UTF-8 are written as "\xNN" (line
-// breaks and tabs as "\n", "\r", "\t"), so nothing in a name can drive the terminal.
+// characters (C0, DEL, C1, and the bidirectional controls such as U+202E) and bytes that
+// are not UTF-8 are written as "\xNN" (line breaks and tabs as "\n", "\r", "\t"), so
+// nothing in a name can drive the terminal or make the name display as another.
 std::string printable(std::string_view s);
 
 // The exact bytes of s in ASCII: printable ASCII but "\" as it is, "\" as "\\", every

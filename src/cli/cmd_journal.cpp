@@ -71,7 +71,7 @@ json itemJson(const RunRecord& run, std::size_t n, bool firstUnrecorded) {
 
 json summaryJson(const RunSummary& s) {
     return json{{"planned", s.planned}, {"done", s.done},       {"skipped", s.skipped},
-                {"failed", s.failed},   {"not_reached", s.notReached}};
+                {"failed", s.failed},   {"interrupted", s.interrupted}, {"not_reached", s.notReached}};
 }
 
 // The items of a run that undo runs brought back, by the run's number.
@@ -121,7 +121,8 @@ json runJson(const ReadRun& r, bool withItems, const std::vector<std::size_t>& r
 
 std::string countsText(const RunSummary& s) {
     return std::to_string(s.done) + " done, " + std::to_string(s.skipped) + " skipped, " + std::to_string(s.failed) +
-           " failed, " + std::to_string(s.notReached) + " not reached (of " + std::to_string(s.planned) + ")";
+           " failed, " + (s.interrupted ? std::to_string(s.interrupted) + " interrupted, " : "") +
+           std::to_string(s.notReached) + " not reached (of " + std::to_string(s.planned) + ")";
 }
 
 int runList(CliContext& ctx, bool asJson) {

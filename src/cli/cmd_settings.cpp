@@ -132,6 +132,10 @@ int RunSet(CliContext& ctx, const std::string& name, const std::string& text) {
                   << "): expected " << ExpectedText(info->kind) << '\n';
         return 2;
     }
+    if (auto why = RefusedSettingText(info->name, text)) {
+        std::cerr << "error: " << info->name << " not changed: " << printable(*why) << '\n';
+        return 2;
+    }
     Options options(*ctx.registry, ctx.dataFolder);
     if (!options.setFromText(info->name, text) || !ctx.registry->flush()) {
         std::cerr << "error: cannot save " << info->name << ": the settings store cannot be written\n";

@@ -89,6 +89,10 @@ PlaceResult PlaceEntry(const std::filesystem::path& root, const std::filesystem:
 std::optional<EntryStatus> StatEntry(const PlacedEntry& entry, bool* missing = nullptr);
 // True when something is mounted on the entry (its mount differs from its folder's).
 bool IsMountPoint(const PlacedEntry& entry);
+// True when a file system is mounted on the entry or anywhere below it, by the mount
+// table (a bind mount of the same file system counts): a rename would carry that mount
+// along. Also true when it cannot be told for a folder. where names the mount point, or why.
+bool HoldsMount(const PlacedEntry& entry, std::string* where = nullptr);
 // True when the entry is a folder holding no entries at all (links not followed; false
 // when it cannot be read).
 bool IsEmptyFolder(const PlacedEntry& entry);
@@ -126,17 +130,19 @@ bool RemoveTree(const PlacedEntry& entry, std::vector<OpFailure>& failures);
 bool RemoveTree(const std::filesystem::path& path, std::vector<OpFailure>& failures);
 
 // Overwrites the regular file three times with pseudo-random data, flushing after each
-// pass, and keeps its length. Links, non-regular files and files with other hard links
-// (their content belongs to those too) are refused. False with a reason on failure.
+// pass, and keeps its length. Only its allocated parts are written: a hole stays a hole,
+// so no block is added. Links, non-regular files and files with other hard links (their
+// content belongs to those too) are refused. False with a reason on failure.
 bool OverwriteFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Overwrites then removes a file, or every file below a folder and then the folder tree.
 // A file with other hard links is unlinked without being overwritten and listed in
-// notOverwritten: its content stays reachable through the other links. Files that cannot
-// be overwritten are left in place and reported (so their folders stay). Mount points are
-// left as RemoveTree leaves them. Returns true when the entry no longer exists.
+// notOverwritten: its content stays reachable through the other links. A file whose
+// overwrite cannot be done or finished (no space, an error) is removed all the same and
+// listed in partlyOverwritten with why. Mount points are left as RemoveTree leaves them.
+// Returns true when the entry no longer exists.
 bool SecureRemoveTree(const PlacedEntry& entry, std::vector<OpFailure>& failures,
-                      std::vector<std::filesystem::path>& notOverwritten);
+                      std::vector<std::filesystem::path>& notOverwritten, std::vector<OpFailure>& partlyOverwritten);
 
 // Moves the entry to target (a full new path whose parent exists; target must not exist).
 // Across file systems the entry is copied (links as links, without following them) and the

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,8 +27,63 @@ TempDir::TempDir() {
     path_ = tmpl;
 }
 
+namespace {
+
+// The mount points at or below folder, deepest first (unescaped as far as blanks go).
+std::vector<std::string> mountsBelow(const fs::path& folder) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::vector<std::string> out;
+    const std::string base = folder.string();
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        if (!(fields >> id >> parent >> dev >> root >> point)) continue;
+        for (std::size_t at; (at = point.find("\\040")) != std::string::npos;) point.replace(at, 4, " ");
+        if (point.compare(0, base.size(), base) == 0 && (point.size() == base.size() || point[base.size()] == '/'))
+            out.push_back(point);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return out;
+}
+
+}  // namespace
+
+ScopedMount ScopedMount::Bind(const fs::path& from, const fs::path& at) {
+    return ScopedMount(at, ::geteuid() == 0 && ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0);
+}
+
+ScopedMount ScopedMount::Tmpfs(const fs::path& at, const std::string& options) {
+    return ScopedMount(at, ::geteuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0);
+}
+
+ScopedMount::~ScopedMount() {
+    if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+    oldLimit_ = limit.rlim_cur;
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = oldLimit_;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (oldSignal_) std::signal(SIGXFSZ, oldSignal_);
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
+    // A mount left below (a failed test, or one that moved with its folder) must not have
+    // its contents removed with the tree.
+    if (RunningAsRoot())
+        for (const auto& point : mountsBelow(path_)) ::umount2(point.c_str(), MNT_DETACH);
     // Tests may leave folders without permissions; give them back before removing.
     for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {

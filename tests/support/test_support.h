@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidyrex::test {
@@ -23,6 +24,43 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A mount on a folder for the length of a scope (root only): a bind mount of another
+// folder, or a tmpfs with the given options ("size=8m"). ok() is false when it could not
+// be made (not root, or the system refuses): the test then skips. A TempDir also detaches
+// whatever is still mounted below it before it removes its tree.
+class ScopedMount {
+public:
+    static ScopedMount Bind(const std::filesystem::path& from, const std::filesystem::path& at);
+    static ScopedMount Tmpfs(const std::filesystem::path& at, const std::string& options = "size=8m");
+    ScopedMount(ScopedMount&& o) noexcept : at_(std::move(o.at_)), ok_(std::exchange(o.ok_, false)) {}
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+    ~ScopedMount();
+    bool ok() const { return ok_; }
+    std::string why() const { return ok_ ? std::string() : "mounting needs root and a system that allows it"; }
+
+private:
+    ScopedMount(std::filesystem::path at, bool ok) : at_(std::move(at)), ok_(ok) {}
+    std::filesystem::path at_;
+    bool ok_ = false;
+};
+
+// Files may grow to `bytes` only for the length of a scope (RLIMIT_FSIZE, SIGXFSZ
+// ignored): every write past that offset fails, as on a full disk.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(unsigned long long bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    unsigned long long oldLimit_ = 0;
+    void (*oldSignal_)(int) = nullptr;
+    bool ok_ = false;
 };
 
 // Writes bytes to a file, creating parent folders.

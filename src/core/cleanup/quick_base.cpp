@@ -147,9 +147,10 @@ QuickWorkLists BuildQuickWorkLists(const std::vector<std::string>& baseLines,
             } else {
                 std::string_view bare = name;
                 if (!bare.empty() && bare.back() == '/') bare.remove_suffix(1);
+                // Only where a standard scan would take the folder whole: a learnt file
+                // record never turns a folder made later at its place into junk.
                 auto byName = rules.TempFolderMethod(folder, bare);
-                if ((byName == TempFolderMethod::Delete || !rules.hasTempFolders()) &&
-                    tempSeen.insert("0" + FoldCase(full)).second)
+                if (byName == TempFolderMethod::Delete && tempSeen.insert("0" + FoldCase(full)).second)
                     w.tempFolders.emplace_back(0, full);
             }
         }

@@ -178,11 +178,16 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
             if (platform::RemoveTree(entry, failures)) rep.result = PathResult::Removed;
             else rep.reason = describe(failures);
             return;
-        case RemovalKind::SecureRemove:
-            if (platform::SecureRemoveTree(entry, failures, rep.notOverwritten)) rep.result = PathResult::Removed;
+        case RemovalKind::SecureRemove: {
+            std::vector<platform::OpFailure> partly;
+            if (platform::SecureRemoveTree(entry, failures, rep.notOverwritten, partly)) rep.result = PathResult::Removed;
             else rep.reason = describe(failures);
             if (!rep.notOverwritten.empty()) rep.note = notOverwrittenNote(rep.notOverwritten);
+            if (!partly.empty())
+                rep.note += (rep.note.empty() ? "" : "; ") + std::string("overwriting could not finish, removed all the same: ") +
+                            describe(partly);
             return;
+        }
         case RemovalKind::Recycle: {
             auto t = platform::MoveToTrash(entry, req.dataHome);
             rep.movedTo = t.trashedAs;
@@ -198,6 +203,10 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
         case RemovalKind::RemoveToFolder: {
             if (req.holdingFolder.empty()) {
                 rep.reason = "no holding folder is set";
+                return;
+            }
+            if (!req.holdingFolder.is_absolute()) {  // a setting stored by hand or by an older version
+                rep.reason = "the holding folder is not a full path: " + req.holdingFolder.string();
                 return;
             }
             // The item's folder path below the holding folder: HoldingTarget without a base.

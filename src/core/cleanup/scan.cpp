@@ -503,6 +503,8 @@ void Scanner::addFolder(FolderReader& r, std::size_t depth, std::size_t i, const
     if (temps_.FindItem(name, path_)) return;
     auto st = r.status(i);
     if (!st || st->kind != EntryKind::Folder || isProtected(st->device, st->inode)) return;
+    // A mount point is never removed: listed, it would only be refused at every clean.
+    if (r.isMountPoint(i)) return;
     sizedProtected_ = false;
     std::uint64_t size = withSize ? sizeBelow(depth, i) : 0;
     if (sizedProtected_) return;  // removing it would take a protected folder along

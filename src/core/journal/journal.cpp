@@ -124,6 +124,14 @@ RunJournal::RunJournal(const JournalPlace& place, RunKind kind, std::string meth
         return;
     }
     write(RunLines(run_), true);
+    if (!file_) {
+        // A plan cut short (a full disk) is no journal anyone could read: none is left.
+        std::error_code removed;
+        fs::remove(run_.file, removed);
+        error_ = "the journal " + run_.file.string() + " could not be started; it is kept in memory only";
+        run_.file.clear();
+        run_.number = 0;
+    }
 }
 
 RunJournal::~RunJournal() = default;
@@ -236,7 +244,8 @@ std::string InterruptionNotice(const ReadRun& r) {
     std::string what = std::string(RunKindName(r.run.kind));
     std::string text = "a " + what + " run started " + r.run.started + " was interrupted: " +
                        std::to_string(s.done + s.skipped + s.failed) + " of " + std::to_string(s.planned) +
-                       " items were handled, " + std::to_string(s.notReached) + " not";
+                       " items were handled, " + (s.interrupted ? std::to_string(s.interrupted) + " interrupted, " : "") +
+                       std::to_string(s.notReached) + " not";
     if (!r.run.planComplete) text += " (its plan was not completely written)";
     text += "; its journal is " + r.run.file.string() + " (tidyrex-cli journal show " + std::to_string(r.run.number) +
             ")";

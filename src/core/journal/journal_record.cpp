@@ -142,10 +142,12 @@ const ItemOutcome* RunRecord::outcomeOf(std::size_t n) const {
 RunSummary Summarize(const RunRecord& run) {
     RunSummary s;
     s.planned = run.items.size();
+    bool seenUnrecorded = false;
     for (std::size_t n = 1; n <= run.items.size(); ++n) {
         const ItemOutcome* o = run.outcomeOf(n);
         if (!o) {
-            ++s.notReached;
+            ++(!run.finished && !seenUnrecorded ? s.interrupted : s.notReached);
+            seenUnrecorded = true;
             continue;
         }
         switch (o->status) {

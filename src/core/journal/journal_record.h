@@ -90,6 +90,9 @@ struct RunRecord {
 struct RunSummary {
     std::size_t planned = 0, done = 0, skipped = 0, failed = 0;
     std::size_t notReached = 0;  // no outcome recorded
+    // An unfinished run's first item without an outcome: it was being handled when the
+    // run ended (may be partly done), so it is not counted as not reached.
+    std::size_t interrupted = 0;
     // Items that were not done (skipped or failed), in plan order, with why (the
     // reason, or the result word when there is none).
     std::vector<std::pair<std::string, std::string>> leftBehind;

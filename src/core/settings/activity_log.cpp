@@ -8,6 +8,7 @@
 #include "core/text/csv_line.h"
 #include "core/text/format.h"
 #include "platform/file_io.h"
+#include "platform/file_ops.h"
 
 namespace tidyrex {
 
@@ -85,6 +86,12 @@ bool ActivityLog::OpenLog() {
     if (!plan.enabled) return true;
     path_ = plan.path;
 
+    // A FIFO or a device in the log's place would be replaced by the fresh start, or
+    // block the scan on its open.
+    if (auto st = platform::StatTarget(path_); st && st->kind != platform::EntryKind::File) {
+        fail("cannot open the log " + path_.string() + ": not a regular file");
+        return false;
+    }
     if (plan.fresh) {
         std::error_code ec;
         if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
@@ -94,10 +101,10 @@ bool ActivityLog::OpenLog() {
             return false;
         }
     }
-    errno = 0;
-    out_.open(path_, std::ios::binary | std::ios::app);
-    if (!out_.is_open()) {
-        fail("cannot open the log " + path_.string() + errnoText());
+    std::string why;
+    file_ = platform::OpenAppendFile(path_, &why);
+    if (!file_) {
+        fail(why);
         return false;
     }
     return true;
@@ -113,34 +120,33 @@ void ActivityLog::LogIgnored(std::string_view path, std::string_view reason, std
 
 void ActivityLog::writeLine(std::string_view kind, std::string_view path, std::string_view text,
                             std::string_view detail) {
-    if (!out_.is_open()) return;
+    if (!file_) return;
     const platform::LocalDateTime now = now_();
     if (!sameStamp(now, lastStamp_)) {
         lastStamp_ = now;
         lastDate_ = locale_.shortDate(now);
         lastTime_ = locale_.longTime(now);
     }
-    std::string line = JoinQuotedCsv({EscapeLineBreaks(lastDate_), EscapeLineBreaks(lastTime_), std::string(kind),
-                                      EscapeLineBreaks(path), EscapeLineBreaks(text), EscapeLineBreaks(detail)});
-    line += "\r\n";
+    buffer_ += JoinQuotedCsv({EscapeLineBreaks(lastDate_), EscapeLineBreaks(lastTime_), std::string(kind),
+                              EscapeLineBreaks(path), EscapeLineBreaks(text), EscapeLineBreaks(detail)});
+    buffer_ += "\r\n";
+    constexpr std::size_t kBuffered = 1 << 16;
+    if (buffer_.size() >= kBuffered) flush();
+}
+
+bool ActivityLog::flush() {
+    if (!file_ || buffer_.empty()) return true;
     errno = 0;
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    if (!out_) fail("cannot write to the log " + path_.string() + errnoText());
+    const bool ok = file_->append(buffer_);
+    buffer_.clear();
+    if (!ok) fail("cannot write to the log " + path_.string() + errnoText());
+    return ok;
 }
 
 bool ActivityLog::CloseLog() {
-    if (!out_.is_open()) return !incomplete_;
-    errno = 0;
-    out_.flush();
-    if (!out_) {
-        fail("cannot write to the log " + path_.string() + errnoText());
-        return false;
-    }
-    out_.close();
-    if (out_.fail()) {
-        fail("cannot write to the log " + path_.string() + errnoText());
-        return false;
-    }
+    if (!file_) return !incomplete_;
+    if (!flush()) return false;
+    file_.reset();
     return !incomplete_;
 }
 
@@ -148,10 +154,8 @@ void ActivityLog::fail(const std::string& what) {
     // Keep the first reason: later ones follow from it.
     if (!incomplete_) error_ = what;
     incomplete_ = true;
-    if (out_.is_open()) {
-        out_.clear();
-        out_.close();
-    }
+    file_.reset();
+    buffer_.clear();
 }
 
 bool ClearLog(const Options& options, std::string* error) {

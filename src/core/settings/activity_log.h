@@ -3,20 +3,22 @@
 // in a text file named by the log settings. Opened at the start of a scan, closed at
 // its end; removals are not logged.
 //
-// Lines are appended through a buffered stream (a fresh file is first replaced
-// atomically by the four header lines). Line breaks inside names are written as the
+// Lines are appended through a buffer (a fresh file is first replaced atomically by the
+// four header lines). Only a regular file is written: a FIFO or a device named as the
+// log is refused without waiting on it. Line breaks inside names are written as the
 // two characters \r and \n so that every item stays on one line. When a line cannot be
 // written (disk full, a folder in the way) the log stops writing for the rest of the
 // scan and remembers why: Incomplete() and Error() let the scan report it; the scan
 // itself goes on.
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/settings/options.h"
+#include "platform/file_io.h"
 #include "platform/locale.h"
 
 namespace tidyrex {
@@ -63,7 +65,7 @@ public:
     // something could not be written (Incomplete() is then true).
     bool CloseLog();
 
-    bool IsOpen() const { return out_.is_open(); }
+    bool IsOpen() const { return file_ != nullptr; }
     // True when logging was on but the log of this scan lacks lines: the file could not
     // be opened, or a line could not be written and the log stopped there.
     bool Incomplete() const { return incomplete_; }
@@ -74,11 +76,13 @@ public:
 private:
     void writeLine(std::string_view kind, std::string_view path, std::string_view text, std::string_view detail);
     void fail(const std::string& what);
+    bool flush();
 
     const Options& options_;
     const platform::Locale& locale_;
     Clock now_;
-    std::ofstream out_;
+    std::unique_ptr<platform::AppendFile> file_;
+    std::string buffer_;  // lines not yet written
     std::filesystem::path path_;
     bool incomplete_ = false;
     std::string error_;

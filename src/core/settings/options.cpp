@@ -219,7 +219,14 @@ bool Options::setInteger(std::string_view name, std::int32_t value) {
     return write(name, OptionKind::Integer, platform::RegValue::Dword(static_cast<std::uint32_t>(value)));
 }
 
+std::optional<std::string> RefusedSettingText(std::string_view name, std::string_view text) {
+    if (EqualNoCase(name, "RemoveFolder") && !text.empty() && !std::filesystem::path(text).is_absolute())
+        return "the holding folder must be a full path (starting with /), not \"" + std::string(text) + "\"";
+    return std::nullopt;
+}
+
 bool Options::setString(std::string_view name, std::string_view value) {
+    if (RefusedSettingText(name, value)) return false;
     return write(name, OptionKind::String, platform::RegValue::String(std::string(value)));
 }
 

@@ -52,6 +52,11 @@ enum class RemovalKind { Recycle, Permanently, RemoveToFolder, SecureRemove };
 // "delete", "trash", "folder", "secure": the method as journaled and on the command line.
 std::string_view RemovalMethodName(RemovalKind method);
 
+// Why the text cannot be stored as the setting, or nullopt when it can. A holding folder
+// ("RemoveFolder") must be a full path: a relative one would move files below whatever
+// folder the program happens to run in, and the journal could not find them later.
+std::optional<std::string> RefusedSettingText(std::string_view name, std::string_view text);
+
 // Typed accessors of the Options key. Each opens the key, reads, and closes it.
 // Writers accept catalogue names only, each with its catalogue kind, so a value is
 // never stored with two kinds.
@@ -63,7 +68,8 @@ public:
     // Generic access by catalogue name, as text ("true"/"false" for flags, a number
     // for integers and dates). Missing values give nullopt.
     std::optional<std::string> rawText(std::string_view name) const;
-    // Writes the value with the catalogue's kind; false for an unknown name or bad text.
+    // Writes the value with the catalogue's kind; false for an unknown name, bad text or
+    // a text RefusedSettingText refuses.
     bool setFromText(std::string_view name, std::string_view text);
     // True when the value is stored.
     bool exists(std::string_view name) const;

@@ -224,6 +224,7 @@ bool CleanupModule::StartScan() {
     lastScanStandard_ = !quick;
 
     ScanRequest request = std::move(*built);
+    scanLog_ = log;
     scanResult_ = std::make_shared<ScanResult>();
     scanning_ = true;
     auto result = scanResult_;
@@ -315,6 +316,12 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     if (failed)
         host_.prompter().message(host_.frameWindow(), Text("Options", "ZLWarningTitle", "Warning"),
                                  Text(EndModeText(ScanEnding::Failed)) + ": " + Q(result.error), BoxIcon::Warning);
+    // A log that could not be opened or written is told about, not passed over.
+    if (auto log = std::exchange(scanLog_, nullptr); log && log->Incomplete())
+        host_.prompter().message(host_.frameWindow(), Text("Options", "ZLWarningTitle", "Warning"),
+                                 Text("Find", "LogNotWritten", "The activity log could not be written") + ": " +
+                                     Q(log->Error()),
+                                 BoxIcon::Warning);
     QApplication::alert(host_.frameWindow());
     host_.state().finishScan();
     stats_->setBusyPicture(false);

@@ -96,6 +96,7 @@ private:
     bool lastScanStandard_ = true;
     std::shared_ptr<LiveScan> live_;
     std::shared_ptr<cleanup::ScanResult> scanResult_;
+    std::shared_ptr<ActivityLog> scanLog_;  // the running scan's log, told about when it fails
     QTimer liveTimer_;
     // The running removal.
     bool removing_ = false;

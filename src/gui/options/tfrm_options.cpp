@@ -538,6 +538,14 @@ bool TfrmOptions::OK() {
         edt_limit->selectAll();
         return false;
     }
+    if (RefusedSettingText("RemoveFolder", v.RemoveFolder)) {
+        ShowPage(kRemovalMethodPage);
+        showError(T("RemovalMethod", "Removal method"),
+                  T("HoldRelative", "The holding folder must be a full path (starting with /): %s")
+                      .replace("%s", Q(v.RemoveFolder)));
+        btnSelectFolder->setFocus();
+        return false;
+    }
     if (v.removal == RemovalKind::RemoveToFolder && v.RemoveFolder.empty()) {
         ShowPage(kRemovalMethodPage);
         showError(T("RemovalMethod", "Removal method"),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/linux/mount_table.h"
 #include "platform/linux/statx_status.h"
 #include "platform/linux/write_lease.h"
 
@@ -184,30 +185,61 @@ bool writeFully(int fd, const unsigned char* data, size_t len, std::uint64_t off
     return true;
 }
 
+// The allocated parts of the file below length, as [start, end) ranges: a hole is
+// never written, which would allocate it (a sparse file can be far larger than its disk).
+bool dataExtents(int fd, const struct stat& st, std::vector<std::pair<std::uint64_t, std::uint64_t>>& out,
+                 std::string& why) {
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    for (off_t pos = 0; static_cast<std::uint64_t>(pos) < length;) {
+        off_t data = ::lseek(fd, pos, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole up to the end
+        if (data < 0) {
+            // Without SEEK_DATA the file counts as written through only when all its
+            // blocks are there; a sparse one is not overwritten then.
+            if (errno == EINVAL && static_cast<std::uint64_t>(st.st_blocks) * 512 >= length) {
+                out.assign(1, {0, length});
+                return true;
+            }
+            why = "cannot tell the written parts of the file: " + errnoText(errno);
+            return false;
+        }
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        const std::uint64_t end =
+            hole < 0 ? length : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), length);
+        if (end <= static_cast<std::uint64_t>(data)) break;
+        out.emplace_back(static_cast<std::uint64_t>(data), end);
+        pos = static_cast<off_t>(end);
+    }
+    return true;
+}
+
 bool overwriteFd(int fd, std::string& why) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         return false;
     }
-    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+    if (!dataExtents(fd, st, extents, why)) return false;
     constexpr size_t kBlock = 1 << 16;
     std::vector<unsigned char> block(kBlock);
     std::random_device seed;
     std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     for (int pass = 0; pass < 3; ++pass) {
-        // A fresh random block per pass, written from the start to the file's end.
+        // A fresh random block per pass, written over every allocated part.
         for (size_t i = 0; i < kBlock; i += 8) {
             std::uint64_t r = rng();
             std::memcpy(block.data() + i, &r, 8);
         }
-        for (std::uint64_t off = 0; off < length;) {
-            size_t n = static_cast<size_t>(std::min<std::uint64_t>(kBlock, length - off));
-            if (!writeFully(fd, block.data(), n, off)) {
-                why = errnoText(errno);
-                return false;
+        for (const auto& [start, end] : extents) {
+            for (std::uint64_t off = start; off < end;) {
+                size_t n = static_cast<size_t>(std::min<std::uint64_t>(kBlock, end - off));
+                if (!writeFully(fd, block.data(), n, off)) {
+                    why = errnoText(errno);
+                    return false;
+                }
+                off += n;
             }
-            off += n;
         }
         if (::fdatasync(fd) != 0) {
             why = errnoText(errno);
@@ -224,37 +256,38 @@ struct TreeOp {
     bool secure = false;
     std::vector<OpFailure>& failures;
     std::vector<fs::path>* notOverwritten = nullptr;
+    std::vector<OpFailure>* partlyOverwritten = nullptr;
 };
 
 bool unlinkFile(int dirfd, const char* name, const fs::path& full, const struct statx& sx, TreeOp& op) {
+    std::string why;
+    bool overwritten = true;
     if (op.secure && S_ISREG(sx.stx_mode)) {
-        std::string why;
         Fd fd(openForOverwrite(dirfd, name, why));
-        if (fd.fd < 0) {
-            op.failures.push_back({full, why});
-            return false;
-        }
         struct stat st {};
-        if (::fstat(fd.fd, &st) != 0 || st.st_ino != sx.stx_ino) {
+        if (fd.fd >= 0 && (::fstat(fd.fd, &st) != 0 || st.st_ino != sx.stx_ino)) {
             op.failures.push_back({full, "changed while being removed"});
             return false;
         }
-        if (st.st_nlink > 1) {
+        bool ok = fd.fd >= 0;
+        if (ok && st.st_nlink > 1) {
             // Overwriting would destroy the data of the other names too: only this name goes.
             if (op.notOverwritten) op.notOverwritten->push_back(full);
-        } else {
-            bool ok = overwriteFd(fd.fd, why);
+        } else if (ok) {
+            ok = overwriteFd(fd.fd, why);
             if (::close(fd.release()) != 0 && ok) {
                 why = errnoText(errno);
                 ok = false;
             }
-            if (!ok) {
-                op.failures.push_back({full, why});
-                return false;
-            }
         }
+        overwritten = ok;
     }
-    if (::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT) return true;
+    if (::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT) {
+        // The user chose its removal: an overwrite that could not finish is told, and
+        // the file goes all the same.
+        if (!overwritten && op.partlyOverwritten) op.partlyOverwritten->push_back({full, why});
+        return true;
+    }
     op.failures.push_back({full, errnoText(errno)});
     return false;
 }
@@ -396,6 +429,11 @@ enum class MoveResult { Moved, NameTaken, Failed };
 // the source only after a complete copy.
 MoveResult moveTo(const PlacedEntry& e, int ddir, const std::string& dname, std::string& why) {
     const int sdir = static_cast<int>(e.folder());
+    // A rename carries whatever is mounted inside along: such a tree stays where it is.
+    if (std::string where; HoldsMount(e, &where)) {
+        why = "a file system is mounted at " + where + ": not moved";
+        return MoveResult::Failed;
+    }
     if (::renameat2(sdir, e.name().c_str(), ddir, dname.c_str(), RENAME_NOREPLACE) == 0) return MoveResult::Moved;
     int err = errno;
     if (err == EEXIST) return MoveResult::NameTaken;
@@ -525,6 +563,42 @@ bool IsMountPoint(const PlacedEntry& entry) {
            statxRaw(dirfd, "", AT_EMPTY_PATH, parent) && !sameMount(self, parent);
 }
 
+bool HoldsMount(const PlacedEntry& entry, std::string* where) {
+    const int dirfd = static_cast<int>(entry.folder());
+    struct statx self {}, parent {};
+    if (!statxRaw(dirfd, entry.name().c_str(), AT_SYMLINK_NOFOLLOW, self)) return false;  // nothing to carry
+    if (statxRaw(dirfd, "", AT_EMPTY_PATH, parent) && !sameMount(self, parent)) {
+        if (where) *where = entry.path().string();
+        return true;
+    }
+    if (!S_ISDIR(self.stx_mode)) return false;
+    // The folder's place as the mount table names places, asked of the open folder (a
+    // link in the given path does not matter); one too long for the system to name is
+    // taken as it was reached.
+    char link[PATH_MAX + 1];
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(dirfd);
+    ssize_t n = ::readlink(fdPath.c_str(), link, PATH_MAX);
+    std::string place = n > 0 && n < PATH_MAX ? std::string(link, static_cast<size_t>(n))
+                        : n < 0 && errno == ENAMETOOLONG ? entry.realPath().parent_path().string()
+                                                         : std::string();
+    const auto mounts = linux_mounts::ReadMountTable();
+    if (place.empty() || place[0] != '/' || mounts.empty()) {
+        if (where) *where = "the mount table cannot be read for " + entry.path().string();
+        return true;
+    }
+    if (place.back() != '/') place += '/';
+    place += entry.name();
+    for (const auto& m : mounts) {
+        const std::string& mp = m.mountPoint;
+        if (mp.size() >= place.size() && mp.compare(0, place.size(), place) == 0 &&
+            (mp.size() == place.size() || mp[place.size()] == '/')) {
+            if (where) *where = (entry.path() / fs::path(mp.substr(place.size())).relative_path()).string();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsEmptyFolder(const PlacedEntry& entry) {
     const int fd = ::openat(static_cast<int>(entry.folder()), entry.name().c_str(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -623,8 +697,9 @@ bool OverwriteFile(const fs::path& path, std::string* error) {
     return ok;
 }
 
-bool SecureRemoveTree(const PlacedEntry& entry, std::vector<OpFailure>& failures, std::vector<fs::path>& notOverwritten) {
-    TreeOp op{true, failures, &notOverwritten};
+bool SecureRemoveTree(const PlacedEntry& entry, std::vector<OpFailure>& failures, std::vector<fs::path>& notOverwritten,
+                      std::vector<OpFailure>& partlyOverwritten) {
+    TreeOp op{true, failures, &notOverwritten, &partlyOverwritten};
     return removePlaced(entry, op);
 }
 

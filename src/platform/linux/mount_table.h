@@ -23,6 +23,9 @@ std::string UnescapeMountField(std::string_view field);
 
 // Parses /proc/self/mountinfo text; lines that do not parse are skipped.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
+// The mount table of this process: /proc/self/mountinfo, else /proc/self/mounts; empty
+// when neither can be read.
+std::vector<MountEntry> ReadMountTable();
 // Parses /proc/self/mounts text (no device numbers: major and minor stay 0).
 std::vector<MountEntry> ParseMounts(std::string_view text);
 

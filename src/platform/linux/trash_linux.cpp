@@ -278,6 +278,13 @@ TrashResult MoveToTrash(const PlacedEntry& item, const fs::path& dataHome) {
         r.detail = std::strerror(errno);
         return r;
     }
+    // A rename carries whatever is mounted inside along, and emptying the trash would
+    // then empty that file system.
+    if (std::string where; HoldsMount(item, &where)) {
+        r.outcome = TrashOutcome::Failed;
+        r.detail = "a file system is mounted at " + where + ": not moved to the trash";
+        return r;
+    }
     // The Path= key names the item with the links of its root resolved.
     const fs::path full = item.realPath();
     const fs::path parent = full.parent_path();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/linux/mount_table.h"
 #include "platform/system.h"
 
@@ -170,6 +171,12 @@ std::vector<MountEntry> VisibleMounts(const std::vector<MountEntry>& entries) {
     return out;
 }
 
+std::vector<MountEntry> ReadMountTable() {
+    std::string info = ReadFileBytes("/proc/self/mountinfo").value_or("");
+    if (!info.empty()) return ParseMountInfo(info);
+    return ParseMounts(ReadFileBytes("/proc/self/mounts").value_or(""));
+}
+
 }  // namespace linux_mounts
 
 namespace {
@@ -184,11 +191,7 @@ std::string readText(const fs::path& p) {
     return s.str();
 }
 
-std::vector<MountEntry> readMountTable() {
-    std::string info = readText("/proc/self/mountinfo");
-    if (!info.empty()) return linux_mounts::ParseMountInfo(info);
-    return linux_mounts::ParseMounts(readText("/proc/self/mounts"));
-}
+std::vector<MountEntry> readMountTable() { return linux_mounts::ReadMountTable(); }
 
 linux_mounts::DeviceTraits deviceTraits(const MountEntry& e) {
     linux_mounts::DeviceTraits t;

@@ -281,6 +281,19 @@ TEST(CliExits, ControlCharactersOfOutsideTextAreEscaped) {
     WriteFile(config / "usweeprx.ini", "\x1b]0;owned\x07no description \xc2\x9b" "2J=True\r\n");
     WriteFile(tmp / "t" / "\x1b[31mred.tmp", "1");
     WriteFile(tmp / "t" / "c1 \xc2\x9b" "2J.tmp", "1");  // the C1 CSI, written as UTF-8
+    // Bidirectional controls: "invoice\u202Egpj.tmp" displays as "invoicepmt.jpg".
+    const std::pair<std::string, std::string> bidi[] = {
+        {"invoice\xe2\x80\xae" "gpj.tmp", "invoice\\xe2\\x80\\xaegpj.tmp"},                    // U+202E
+        {"lre\xe2\x80\xaa" "x.tmp", "lre\\xe2\\x80\\xaax.tmp"},                                // U+202A
+        {"iso\xe2\x81\xa6" "a\xe2\x81\xa9" ".tmp", "iso\\xe2\\x81\\xa6a\\xe2\\x81\\xa9.tmp"},  // U+2066, U+2069
+        {"rlm\xe2\x80\x8f" ".tmp", "rlm\\xe2\\x80\\x8f.tmp"},                                   // U+200F
+        {"alm\xd8\x9c" ".tmp", "alm\\xd8\\x9c.tmp"},                                             // U+061C
+    };
+    std::vector<std::string> bidiShown;
+    for (const auto& [name, shown] : bidi) {
+        WriteFile(tmp / "bidi" / name, "1");
+        bidiShown.push_back(shown);
+    }
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> shown;  // what the output holds instead
@@ -289,6 +302,7 @@ TEST(CliExits, ControlCharactersOfOutsideTextAreEscaped) {
         {{"lists", "show", "masks"}, {"\\x1b]0;owned\\x07no description \\xc2\\x9b2J"}},
         {{"lists", "show", "masks", "--json"}, {"\\x1b]0;owned\\x07no description \\xc2\\x9b2J"}},
         {{"scan", "--masks", (tmp / "t").string()}, {"\\x1b[31mred.tmp", "c1 \\xc2\\x9b2J.tmp"}},
+        {{"scan", "--masks", (tmp / "bidi").string()}, bidiShown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -299,6 +313,7 @@ TEST(CliExits, ControlCharactersOfOutsideTextAreEscaped) {
             for (char bad : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(r.out.find(bad), std::string::npos) << r.out;
         }
         for (const auto& s : c.shown) EXPECT_NE(all.find(s), std::string::npos) << all;
+        for (const auto& [name, shown] : bidi) EXPECT_EQ(all.find(name), std::string::npos) << all;
     }
 }
 

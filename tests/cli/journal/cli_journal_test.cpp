@@ -113,7 +113,9 @@ TEST(JournalCommand, AKilledCleanIsReportedOnceAndItsJournalTellsWhatWasDone) {
     EXPECT_EQ(list[0]["kind"], "clean");
     EXPECT_EQ(list[0]["method"], "delete");
     EXPECT_EQ(list[0]["summary"]["done"], pauseAfter);
-    EXPECT_EQ(list[0]["summary"]["not_reached"], count - pauseAfter);
+    // The item being handled when the run was killed counts as its line shows it.
+    EXPECT_EQ(list[0]["summary"]["interrupted"], 1);
+    EXPECT_EQ(list[0]["summary"]["not_reached"], count - pauseAfter - 1);
 
     auto second = RunCli({"journal", "list"}, home);
     EXPECT_EQ(second.err.find("notice:"), std::string::npos) << second.err;

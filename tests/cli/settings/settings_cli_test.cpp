@@ -129,6 +129,10 @@ TEST(SettingsCli, BadInputIsRefusedAndNothingIsStored) {
         {{"settings", "set", "Config_Version", "yesterday"}, "invalid value"},
         {{"settings", "set", "ShowHF"}, "VALUE"},
         {{"settings", "frobnicate"}, ""},
+        // Items would move below whatever folder a later run starts in.
+        {{"settings", "set", "RemoveFolder", "holding"}, "must be a full path"},
+        {{"settings", "set", "removefolder", "./holding/"}, "must be a full path"},
+        {{"settings", "set", "RemoveFolder", "~/holding"}, "must be a full path"},
     };
     for (const auto& c : cases) {
         auto r = RunCli(c.args, home.path());
@@ -141,6 +145,14 @@ TEST(SettingsCli, BadInputIsRefusedAndNothingIsStored) {
     EXPECT_EQ(get.out, "true\n") << "the refused values left the default in place";
     auto pri = RunCli({"settings", "get", "Priority"}, home.path());
     EXPECT_EQ(pri.out, "4\n");
+    auto holding = RunCli({"settings", "get", "RemoveFolder"}, home.path());
+    EXPECT_EQ(holding.out, "\n");
+    // A full path, and the empty text that clears it, are taken.
+    for (std::string value : {(home.path() / "holding/").string(), std::string()}) {
+        auto set = RunCli({"settings", "set", "RemoveFolder", value}, home.path());
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_EQ(RunCli({"settings", "get", "RemoveFolder"}, home.path()).out, value + "\n");
+    }
 }
 
 TEST(SettingsCli, DamagedSettingsFileIsKeptAsideWithAWarning) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stop_token>
 
 #include "core/cleanup/delete_selected.h"
@@ -81,22 +82,6 @@ bool presentDeep(const fs::path& p) {
     ::close(fd);
     return there;
 }
-
-// A bind mount undone at the end of the scope; mounted() is false where mounting is not allowed.
-class BindMount {
-public:
-    BindMount(const fs::path& from, const fs::path& to) : to_(to) {
-        ok_ = ::geteuid() == 0 && ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount() {
-        if (ok_) ::umount2(to_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return ok_; }
-
-private:
-    fs::path to_;
-    bool ok_ = false;
-};
 
 }  // namespace
 
@@ -236,6 +221,70 @@ TEST(SecureOverwrite, ReplacesEveryByteAndKeepsTheLength) {
     EXPECT_FALSE(platform::OverwriteFile(tmp / "link", &error));  // links are never followed
 }
 
+// A sparse file far larger than its disk: the overwrite writes its allocated parts only
+// and never fills the volume. An overwrite that cannot finish is told and the file still
+// goes, since the user chose its removal.
+TEST(SecureRemoval, OverwritesOnlyWhatIsAllocatedAndRemovesWhatItCouldNotFinish) {
+    struct Case {
+        const char* what;
+        bool onSmallVolume;    // an 8 MB tmpfs holding a 200 MB sparse file (root only)
+        unsigned long long fileSizeLimit;  // RLIMIT_FSIZE while removing: writes past it fail (0: none)
+        bool finished;         // the overwrite ran to its end
+    } cases[] = {
+        {"a 200 MB sparse file on an 8 MB volume", true, 0, true},
+        {"writes that fail part-way", false, 64 * 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path vol = tmp / "vol";
+        fs::create_directories(vol);
+        std::optional<test::ScopedMount> mount;
+        if (c.onSmallVolume) {
+            mount.emplace(test::ScopedMount::Tmpfs(vol, "size=8m"));
+            if (!mount->ok()) GTEST_SKIP() << mount->why();
+        }
+        const fs::path file = vol / "sparse.tmp";
+        const std::string data(1 << 20, 'A');
+        WriteFile(file, data);
+        if (c.onSmallVolume) {
+            fs::resize_file(file, 200u << 20);
+            struct stat before {};
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+            std::string error;
+            ASSERT_TRUE(platform::OverwriteFile(file, &error)) << error;
+            struct stat after {};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_blocks, before.st_blocks) << "no block added";
+            std::ifstream in(file, std::ios::binary);
+            std::string head(data.size(), '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            EXPECT_EQ(head.find(std::string(64, 'A')), std::string::npos) << "the written part is overwritten";
+        }
+        std::optional<test::ScopedFileSizeLimit> limit;
+        if (c.fileSizeLimit) {
+            ASSERT_TRUE(limit.emplace(c.fileSizeLimit).ok());
+        }
+        RemovalReport rep = RemovePaths(requestFor({file}, RemovalKind::SecureRemove, tmp));
+        limit.reset();
+        ASSERT_EQ(rep.paths.size(), 1u);
+        EXPECT_EQ(rep.paths[0].result, PathResult::Removed) << rep.paths[0].reason;
+        EXPECT_FALSE(present(file));
+        if (c.finished) {
+            EXPECT_EQ(rep.paths[0].note, "");
+        } else {
+            EXPECT_NE(rep.paths[0].note.find("overwriting could not finish"), std::string::npos) << rep.paths[0].note;
+            EXPECT_NE(rep.paths[0].note.find(file.string()), std::string::npos) << rep.paths[0].note;
+        }
+        if (c.onSmallVolume) {
+            struct statvfs v {};
+            ASSERT_EQ(::statvfs(vol.c_str(), &v), 0);
+            EXPECT_GT(static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize, 7u << 20) << "the volume is not left full";
+        }
+    }
+}
+
 TEST(InUse, AFileOpenElsewhereIsLocked) {
     TempDir tmp;
     WriteFile(tmp / "busy.dat", "x");
@@ -315,32 +364,51 @@ TEST(Removal, FoldersAreRecheckedByKindAndIdentityNotByTime) {
 }
 
 TEST(Removal, NeverCrossesAMountPoint) {
+    // A rename (the trash, the holding folder on the same file system) would carry a
+    // mount along, and emptying the trash would then empty what is mounted there.
+    enum class Kind { Bind, Tmpfs };
     struct Case {
         RemovalKind method;
         const char* item;  // the folder holding the mount, or the mount point itself
+        Kind kind;
         PathResult expected;
     } cases[] = {
-        {RemovalKind::Permanently, "junk", PathResult::Failed},
-        {RemovalKind::SecureRemove, "junk", PathResult::Failed},
-        {RemovalKind::Permanently, "junk/mnt", PathResult::Protected},
-        {RemovalKind::SecureRemove, "junk/mnt", PathResult::Protected},
-        {RemovalKind::Recycle, "junk/mnt", PathResult::Protected},
+        {RemovalKind::Permanently, "junk", Kind::Bind, PathResult::Failed},
+        {RemovalKind::SecureRemove, "junk", Kind::Bind, PathResult::Failed},
+        {RemovalKind::Permanently, "junk/sub/mnt", Kind::Bind, PathResult::Protected},
+        {RemovalKind::SecureRemove, "junk/sub/mnt", Kind::Bind, PathResult::Protected},
+        {RemovalKind::Recycle, "junk/sub/mnt", Kind::Bind, PathResult::Protected},
+        {RemovalKind::Recycle, "junk", Kind::Bind, PathResult::Failed},
+        {RemovalKind::Recycle, "junk", Kind::Tmpfs, PathResult::Failed},
+        {RemovalKind::RemoveToFolder, "junk", Kind::Bind, PathResult::Failed},
+        {RemovalKind::RemoveToFolder, "junk", Kind::Tmpfs, PathResult::Failed},
+        {RemovalKind::RemoveToFolder, "junk/sub", Kind::Bind, PathResult::Failed},
     };
     for (const auto& c : cases) {
         TempDir tmp;
         WriteFile(tmp / "other" / "precious.txt", "keep me");
         WriteFile(tmp / "junk" / "a.tmp", "a");
-        fs::create_directories(tmp / "junk" / "mnt");
-        BindMount bind(tmp / "other", tmp / "junk" / "mnt");
-        if (!bind.mounted()) GTEST_SKIP() << "bind mounts need root and a system that allows them";
+        const fs::path mnt = tmp / "junk" / "sub" / "mnt";
+        fs::create_directories(mnt);
+        test::ScopedMount mount =
+            c.kind == Kind::Bind ? test::ScopedMount::Bind(tmp / "other", mnt) : test::ScopedMount::Tmpfs(mnt);
+        if (!mount.ok()) GTEST_SKIP() << mount.why();
+        if (c.kind == Kind::Tmpfs) WriteFile(mnt / "precious.txt", "keep me");
         RemovalReport rep = RemovePaths(requestFor({tmp / c.item}, c.method, tmp));
         ASSERT_EQ(rep.paths.size(), 1u);
         EXPECT_EQ(rep.paths[0].result, c.expected) << c.item << ": " << rep.paths[0].reason;
         EXPECT_EQ(ReadFile(tmp / "other" / "precious.txt"), "keep me") << c.item;
-        EXPECT_EQ(ReadFile(tmp / "junk" / "mnt" / "precious.txt"), "keep me") << c.item;
-        if (c.expected == PathResult::Failed) {
+        EXPECT_EQ(ReadFile(mnt / "precious.txt"), "keep me") << c.item;
+        EXPECT_EQ(rep.notRemovedCount(), 1u) << c.item;
+        if (c.expected != PathResult::Failed) continue;
+        if (c.method == RemovalKind::Permanently || c.method == RemovalKind::SecureRemove) {
             EXPECT_NE(rep.paths[0].reason.find("mnt: a mount point"), std::string::npos) << rep.paths[0].reason;
             EXPECT_FALSE(present(tmp / "junk" / "a.tmp"));  // what is not mounted goes
+        } else {
+            EXPECT_NE(rep.paths[0].reason.find("mounted at " + mnt.string()), std::string::npos)
+                << rep.paths[0].reason;
+            EXPECT_TRUE(present(tmp / "junk" / "a.tmp")) << c.item;  // a rename moves all or nothing
+            EXPECT_TRUE(rep.paths[0].movedTo.empty()) << rep.paths[0].movedTo;
         }
     }
 }

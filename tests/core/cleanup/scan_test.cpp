@@ -251,6 +251,38 @@ TEST(Scan, LeavesAloneWhatIsNotJunk) {
              r.baseLines = base.lines();
          },
          {{"app/cache/new.bin", "File of temporary folder"}, {"src/cachet/again.tmp", "Temporary files"}}},
+        {"a learnt file finds a file, never a folder made later at its place, with or without temporary folders",
+         [&](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "w" / "build" / "main.c", "int main;");  // learnt as an old file, now a folder
+             WriteFile(t / "v" / "build", "old");                     // still the learnt old file
+             age(t / "v" / "build", 40);
+             WriteFile(t / "u" / "cache" / "main.c", "int main;");    // a folder the rules take whole
+             r.rules.masks.clear();
+             r.rules.customFolders = {{dir(t), "build", "Old builds", 30}};
+             r.rules.allCustomFolders = r.rules.customFolders;
+             r.rules.tempFolders = {{"*/cache", TempFolderMethod::Delete}};
+             r.settings.checkTemp = true;
+             QuickBase base(t / "unused");
+             base.RecordRemovedItem("build", dir(t / "w"), "Old builds", "Empty folder");
+             base.RecordRemovedItem("build", dir(t / "v"), "Old builds", "Empty folder");
+             base.RecordRemovedItem("cache/", dir(t / "u"), "Temporary folder", "Empty folder");
+             r.quick = true;
+             r.baseLines = base.lines();
+         },
+         {{"v/build", "Old builds"}, {"u/cache/", "Temporary folder"}}},
+        {"with no temporary-folder entry at all, a learnt file still finds no folder",
+         [&](const fs::path& t, ScanRequest& r) {
+             WriteFile(t / "w" / "build" / "main.c", "int main;");
+             r.rules.masks.clear();
+             r.rules.customFolders = {{dir(t), "build", "Old builds", 30}};
+             r.rules.allCustomFolders = r.rules.customFolders;
+             r.settings.checkTemp = true;
+             QuickBase base(t / "unused");
+             base.RecordRemovedItem("build", dir(t / "w"), "Old builds", "Empty folder");
+             r.quick = true;
+             r.baseLines = base.lines();
+         },
+         {}},
         {"a days-to-keep too large for the clock finds no file, not every file",
          [&](const fs::path& t, ScanRequest& r) {
              WriteFile(t / "logs" / "new.log", "1");
@@ -372,6 +404,58 @@ TEST(Scan, StaysOnTheTargetsMountAndOutOfItsTrash) {
     RunScan(req, temps);
     EXPECT_EQ(foundBelow(temps, dir(tmp / "volume")),
               (std::map<std::string, std::string>{{"keep/c.tmp", "Temporary files"}}));
+}
+
+// A folder the rules take whole, found on a mount point, is left out of the finds: the
+// removal never takes a mount point, so every clean would end with it left over.
+TEST(Scan, AMountPointIsNeverAFind) {
+    enum class Kind { Bind, Tmpfs };
+    struct Case {
+        const char* what;
+        Kind kind;
+        TempFolderMethod method;  // of the rule "*/cache"
+        const char* mountAt;      // below t
+        bool quick;               // a quick scan that learnt the place
+        std::map<std::string, std::string> want;
+    } cases[] = {
+        {"a temporary folder that is a bind mount", Kind::Bind, TempFolderMethod::Delete, "app/cache", false,
+         {{"lib/cache/", "Temporary folder"}}},
+        {"a temporary folder that is a tmpfs", Kind::Tmpfs, TempFolderMethod::Delete, "app/cache", false,
+         {{"lib/cache/", "Temporary folder"}}},
+        {"a folder in a temporary folder that is a mount", Kind::Tmpfs, TempFolderMethod::CleanUp, "app/cache/sub",
+         false,
+         {{"app/cache/f.bin", "File of temporary folder"},
+          {"lib/cache/f.bin", "File of temporary folder"},
+          {"lib/cache/sub/", "Folder of temporary folder"}}},
+        {"a learnt temporary folder, now a mount", Kind::Bind, TempFolderMethod::Delete, "app/cache", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path t = tmp / "t";
+        for (const char* top : {"app", "lib"}) {
+            WriteFile(t / top / "cache" / "f.bin", "1");
+            fs::create_directories(t / top / "cache" / "sub");
+        }
+        WriteFile(tmp / "outside" / "precious.txt", "keep");
+        fs::create_directories(t / c.mountAt);
+        test::ScopedMount mount = c.kind == Kind::Bind ? test::ScopedMount::Bind(tmp / "outside", t / c.mountAt)
+                                                       : test::ScopedMount::Tmpfs(t / c.mountAt);
+        if (!mount.ok()) GTEST_SKIP() << mount.why();
+        ScanRequest req = baseRequest(tmp);
+        req.rules.masks.clear();
+        req.rules.tempFolders = {{"*/cache", c.method}};
+        req.settings.checkTemp = true;
+        if (c.quick) {
+            QuickBase base(tmp / "unused");
+            base.RecordRemovedItem("cache/", dir(t / "app"), "Temporary folder", "Empty folder");
+            req.quick = true;
+            req.baseLines = base.lines();
+        }
+        MyTemps temps;
+        RunScan(req, temps);
+        EXPECT_EQ(foundBelow(temps, dir(t)), c.want);
+    }
 }
 
 TEST(Scan, StopMissingTargetsAndHostileTrees) {

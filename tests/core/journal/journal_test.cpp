@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,11 +132,79 @@ TEST(JournalText, SummaryCountsEveryItemOnce) {
     EXPECT_EQ(s.done, 1u);
     EXPECT_EQ(s.skipped, 1u);
     EXPECT_EQ(s.failed, 1u);
-    EXPECT_EQ(s.notReached, 2u);
+    EXPECT_EQ(s.interrupted, 1u);  // the run has no finished record: item 4 was being handled
+    EXPECT_EQ(s.notReached, 1u);
     ASSERT_EQ(s.leftBehind.size(), 2u);
     EXPECT_EQ(s.leftBehind[0].first, "/f1");
     EXPECT_EQ(s.leftBehind[0].second, "in use by another program");
     EXPECT_EQ(s.leftBehind[1].second, "Permission denied");
+}
+
+// The item a run was handling when it ended is counted as its line shows it: interrupted
+// (may be partly done), not as not reached.
+TEST(JournalText, AnUnfinishedRunCountsItsOpenItemAsInterrupted) {
+    struct Case {
+        const char* what;
+        bool finished;
+        std::vector<std::size_t> withOutcome;
+        std::size_t interrupted, notReached;
+    } cases[] = {
+        {"cut short after item 1", false, {1}, 1, 2},
+        {"cut short before anything", false, {}, 1, 3},
+        {"cut short after every item", false, {1, 2, 3, 4}, 0, 0},
+        {"finished early (stopped)", true, {1}, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunRecord r;
+        for (int i = 0; i < 4; ++i) r.items.push_back(file("/f" + std::to_string(i), 1));
+        for (std::size_t n : c.withOutcome) r.outcomes.push_back({n, ItemStatus::Done, "removed", "", "", ""});
+        r.finished = c.finished;
+        RunSummary s = Summarize(r);
+        EXPECT_EQ(s.interrupted, c.interrupted);
+        EXPECT_EQ(s.notReached, c.notReached);
+        EXPECT_EQ(s.done + s.interrupted + s.notReached, s.planned);
+    }
+}
+
+// A journal whose plan could not be written is no journal: a full disk leaves no file
+// (which would show as "not a journal" ever after), and the run goes on in memory.
+TEST(Journal, AFullDiskLeavesNoUnreadableJournal) {
+    struct Case {
+        const char* what;
+        bool fullVolume;  // a tmpfs filled to the last block (root only); else a file size limit
+    } cases[] = {{"a full volume", true}, {"writes refused by the file size limit", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path vol = tmp / "vol";
+        fs::create_directories(vol);
+        std::optional<test::ScopedMount> mount;
+        if (c.fullVolume) {
+            mount.emplace(test::ScopedMount::Tmpfs(vol, "size=64k"));
+            if (!mount->ok()) GTEST_SKIP() << mount->why();
+        }
+        fs::create_directories(vol / "Journal");
+        std::optional<test::ScopedFileSizeLimit> limit;
+        if (c.fullVolume) {
+            std::ofstream fill(vol / "fill", std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 64 && fill.write(block.data(), block.size()); ++i) fill.flush();
+        } else {
+            ASSERT_TRUE(limit.emplace(0).ok());
+        }
+        {
+            RunJournal j(placeIn(vol / "Journal"), RunKind::Clean, "delete", {file("/a", 1), file("/b", 2)});
+            limit.reset();
+            EXPECT_NE(j.error().find("could not be started"), std::string::npos) << j.error();
+            EXPECT_TRUE(j.file().empty());
+            j.outcome(1, ItemStatus::Done, "removed");
+            j.finish(false);
+            EXPECT_EQ(Summarize(j.record()).done, 1u);
+        }
+        EXPECT_TRUE(fs::is_empty(vol / "Journal"));
+        EXPECT_TRUE(ListJournals(vol / "Journal").empty());
+    }
 }
 
 TEST(Journal, WritesThePlanFirstAndReadsBackWhatWasDone) {
@@ -225,7 +295,7 @@ TEST(Journal, ARunThatEndsWithoutFinishingIsReportedOnce) {
     EXPECT_EQ(pending[0].state, RunState::Interrupted);
     std::string notice = InterruptionNotice(pending[0]);
     EXPECT_NE(notice.find("duplicates run"), std::string::npos) << notice;
-    EXPECT_NE(notice.find("1 of 2 items were handled, 1 not"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("1 of 2 items were handled, 1 interrupted, 0 not"), std::string::npos) << notice;
     EXPECT_NE(notice.find(path.string()), std::string::npos) << notice;
     EXPECT_NE(notice.find("journal show 1"), std::string::npos) << notice;
 

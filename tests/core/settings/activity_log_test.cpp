@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "core/settings/activity_log.h"
@@ -213,18 +219,65 @@ TEST_F(ActivityLogTest, ALogThatCannotBeStartedIsReportedAndSkipped) {
 }
 
 TEST_F(ActivityLogTest, AWriteThatFailsStopsTheLogAndIsRemembered) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     storeSettings(true, 1, false, 512);
-    ASSERT_TRUE(options_.setString("LogFileName", "/dev/full"));  // every write: no space left
+    ASSERT_TRUE(options_.setString("LogFileName", (dir_ / "small.log").string()));
+    WriteFile(dir_ / "small.log", "");
     ActivityLog log(options_, locale_);
     ASSERT_TRUE(log.OpenLog());
-    for (int i = 0; i < 2000; ++i) log.LogAdded("/home/u/file" + std::to_string(i) + ".tmp", "Temporary file", "1 b");
-    EXPECT_FALSE(log.CloseLog());
+    {
+        test::ScopedFileSizeLimit small(4096);  // every later write fails as on a full disk
+        ASSERT_TRUE(small.ok());
+        for (int i = 0; i < 2000; ++i)
+            log.LogAdded("/home/u/file" + std::to_string(i) + ".tmp", "Temporary file", "1 b");
+        EXPECT_FALSE(log.CloseLog());
+    }
     EXPECT_TRUE(log.Incomplete());
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_NE(log.Error().find("/dev/full"), std::string::npos) << log.Error();
+    EXPECT_NE(log.Error().find("small.log"), std::string::npos) << log.Error();
     log.LogAdded("/later", "x", "1 b");  // stays stopped
     EXPECT_FALSE(log.CloseLog());
+}
+
+// A log named by the settings that is no regular file is refused at once: the open of a
+// FIFO without a reader would wait forever, and a fresh start would replace a device.
+TEST_F(ActivityLogTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::string path;
+        int mode;  // LogMode: 1 append, 0 start afresh
+    } cases[] = {
+        {"a FIFO, appended to", (dir_ / "log.fifo").string(), 1},
+        {"a FIFO, started afresh", (dir_ / "log.fifo").string(), 0},
+        {"a link to a FIFO", (dir_ / "link.log").string(), 1},
+        {"/dev/null, started afresh", "/dev/null", 0},
+        {"/dev/full, appended to", "/dev/full", 1},
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "log.fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "log.fifo", dir_ / "link.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = fs::status(c.path).type();
+        storeSettings(true, c.mode, false, 512);
+        ASSERT_TRUE(options_.setString("LogFileName", c.path));
+        ActivityLog log(options_, locale_);
+        auto opened = std::async(std::launch::async, [&] { return log.OpenLog(); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Release the waiting open so that the test ends, then fail.
+            int reader = ::open((dir_ / "log.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+            opened.wait();
+            ::close(reader);
+            ADD_FAILURE() << "the open of the log waited";
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_TRUE(log.Incomplete());
+        EXPECT_NE(log.Error().find(c.path), std::string::npos) << log.Error();
+        EXPECT_NE(log.Error().find("not a regular file"), std::string::npos) << log.Error();
+        EXPECT_EQ(fs::status(c.path).type(), before);  // nothing replaced
+        log.LogAdded("/x", "y", "1 b");
+        EXPECT_FALSE(log.CloseLog());
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.log"));
 }
 
 TEST_F(ActivityLogTest, PlanFollowsTheSettings) {
