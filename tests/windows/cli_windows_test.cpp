@@ -117,7 +117,7 @@ TEST_F(WindowsCli, DupesAndAnalyzeOnAFixture) {
     WriteFile(fixture / "one" / "photo.jpg", std::string(3000, 'p'));
     WriteFile(fixture / "two" / "photo.jpg", std::string(3000, 'p'));
     WriteFile(fixture / "two" / "other.jpg", std::string(3000, 'q'));
-    WriteFile(fixture / "\xce\xa9mega" / "photo.jpg", std::string(3000, 'p'));
+    WriteFile(fixture.path() / L"\u03a9mega" / "photo.jpg", std::string(3000, 'p'));  // a name outside the ANSI code page
     CliResult d = run({"dupes", "--mode", "user", "--mask", "*.*", "--by", "name,size,content", "--json",
                        fixture.path().string()});
     ASSERT_EQ(d.exitCode, 0) << d.err;

@@ -73,7 +73,7 @@ TEST(WindowsFileSystem, ALinkInsideARemovedFolderIsRemovedAsALinkNotFollowed) {
 
     std::vector<OpFailure> failures;
     EXPECT_TRUE(RemoveTree(base / "doomed", failures));
-    EXPECT_TRUE(failures.empty());
+    for (const auto& f : failures) ADD_FAILURE() << f.path.string() << ": " << f.reason;
     EXPECT_FALSE(test::win::Exists(base / "doomed"));
     EXPECT_EQ(test::ReadFile(base / "outside" / "keep.txt"), "precious");
 }

@@ -44,7 +44,7 @@ void walk(const std::wstring& path, SizeWalkResult& r, std::stop_token& stop) {
     DWORD e = win::ListNames(path, [&](const WIN32_FIND_DATAW& d) {
         const EntryKind kind = win::KindOfAttributes(d.dwFileAttributes);
         if (kind == EntryKind::Folder) {
-            folders.push_back(path + L"\\" + d.cFileName);
+            folders.push_back(win::JoinPath(path, d.cFileName));
         } else {
             r.bytes += kind == EntryKind::Symlink ? 0 : sizeOf(d);
             ++r.files;
@@ -74,7 +74,7 @@ ListStatus ListFolder(const fs::path& folder, const DirEntryVisitor& visit, bool
             entry.device = serial;
             // The listing carries no file index: a file of several links is opened to
             // learn its identity, so that it is counted once.
-            if (auto st = win::StatusOfPath(path + L"\\" + d.cFileName, false)) {
+            if (auto st = win::StatusOfPath(win::JoinPath(path, d.cFileName), false)) {
                 entry.inode = st->inode;
                 entry.links = st->links;
             }

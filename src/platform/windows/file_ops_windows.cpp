@@ -102,7 +102,7 @@ bool removeAt(const std::wstring& path, TreeOp& op) {
         bool all = true;
         std::vector<std::wstring> children;
         DWORD listError = win::ListNames(path, [&](const WIN32_FIND_DATAW& d) {
-            children.push_back(path + L"\\" + d.cFileName);
+            children.push_back(win::JoinPath(path, d.cFileName));
             return true;
         });
         if (listError != ERROR_SUCCESS) {

@@ -77,10 +77,18 @@ std::wstring WinPath(const fs::path& path) {
 
 std::wstring LongPath(const fs::path& path) {
     std::wstring w = WinPath(path);
+    // No trailing separator but a drive root's: callers append "\\" and a name, and the
+    // long form takes no doubled separator.
+    while (w.size() > 3 && w.back() == L'\\' && w[w.size() - 2] != L':') w.pop_back();
     if (w.rfind(L"\\\\?\\", 0) == 0) return w;
     if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
     if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
     return w;
+}
+
+std::wstring JoinPath(const std::wstring& folder, std::wstring_view name) {
+    if (!folder.empty() && folder.back() == L'\\') return folder + std::wstring(name);
+    return folder + L'\\' + std::wstring(name);
 }
 
 std::wstring WithoutLongPrefix(std::wstring_view path) {

@@ -25,6 +25,8 @@ std::wstring WinPath(const std::filesystem::path& path);
 // The same with the "\\?\" prefix for absolute drive and UNC paths, so that the
 // wide calls take paths longer than MAX_PATH.
 std::wstring LongPath(const std::filesystem::path& path);
+// folder\name, without doubling the separator of a drive root ("C:\").
+std::wstring JoinPath(const std::wstring& folder, std::wstring_view name);
 // Drops a "\\?\" or "\\?\UNC\" prefix.
 std::wstring WithoutLongPrefix(std::wstring_view path);
 
