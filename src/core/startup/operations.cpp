@@ -545,28 +545,6 @@ OpResult CreateRunValue(const StartupConfig& config, const StartupLocation& loca
     return {};
 }
 
-namespace {
-
-// A new shortcut of the system's shell (the command is the shortcut's to split).
-OpResult createShellLauncher(const StartupConfig& config, const fs::path& folder, std::string fileName,
-                             std::string_view name, std::string_view command) {
-    if (lower(fileName).size() <= config.launcherSuffix.size() ||
-        lower(fileName).substr(fileName.size() - config.launcherSuffix.size()) != lower(config.launcherSuffix))
-        fileName += config.launcherSuffix;
-    std::string error;
-    if (SameFolder(folder, config.userFolder)) {
-        if (!platform::CreateFolders(folder, &error)) return changeFailed(config, name, error);
-    } else if (!isFolder(folder)) {
-        return targetMissing(config, FolderDisplay(folder));
-    }
-    fs::path target = folder / fileName;
-    if (present(target)) return nameExists(config, fileName);
-    if (!config.writeLauncher(target, command, &error)) return changeFailed(config, name, error);
-    return {};
-}
-
-}  // namespace
-
 OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std::string_view name,
                         std::string_view command) {
     std::string fileName(name);
@@ -582,9 +560,9 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     }
     if (command.empty() || controls || !IsValidUtf8(command))
         return refusedText(config, "mess_InvalidCommand", "The command of \"%s\" must be one line of text.", name);
-    if (config.writeLauncher) return createShellLauncher(config, folder, fileName, name, command);
-    auto exec = ExecFromCommand(command);
-    if (!exec)
+    // A shortcut of the system's shell splits the command itself.
+    auto exec = config.writeLauncher ? std::optional<std::string>() : ExecFromCommand(command);
+    if (!config.writeLauncher && !exec)
         return refusedText(config, "mess_UnclosedQuote",
                            "The command of \"%s\" has a quote that is not closed, or no program.", name);
     if (lower(fileName).size() <= config.launcherSuffix.size() ||
@@ -599,6 +577,10 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     }
     fs::path target = folder / fileName;
     if (present(target)) return nameExists(config, fileName);
+    if (config.writeLauncher) {
+        if (!config.writeLauncher(target, command, &error)) return changeFailed(config, name, error);
+        return {};
+    }
     std::string title(name);
     std::string bytes = "[Desktop Entry]\nType=Application\nName=" + EscapeDesktopString(title) +
                         "\nExec=" + *exec + "\n";
