@@ -72,10 +72,18 @@ TEST(WindowsFileSystem, ALinkInsideARemovedFolderIsRemovedAsALinkNotFollowed) {
     EXPECT_EQ(SumFolderSizes(base / "doomed", {}).bytes, 4u);  // the link's target is not counted
 
     std::vector<OpFailure> failures;
-    EXPECT_TRUE(RemoveTree(base / "doomed", failures));
-    for (const auto& f : failures) ADD_FAILURE() << f.path.string() << ": " << f.reason;
-    EXPECT_FALSE(test::win::Exists(base / "doomed"));
+    const bool removed = RemoveTree(base / "doomed", failures);
     EXPECT_EQ(test::ReadFile(base / "outside" / "keep.txt"), "precious");
+    EXPECT_FALSE(test::win::Exists(base / "doomed" / "junk.tmp"));
+    if (base == dir.path()) {
+        EXPECT_TRUE(removed);
+        for (const auto& f : failures) ADD_FAILURE() << f.path.string() << ": " << f.reason;
+        EXPECT_FALSE(test::win::Exists(base / "doomed"));
+    } else {
+        // Wine 8 refuses to remove a Unix link to a folder ("Access denied"): then the
+        // link is what is reported left, and its folder stays.
+        EXPECT_TRUE(removed || (failures.size() == 1 && failures[0].path.filename() == "link"));
+    }
 }
 
 TEST(WindowsFileSystem, AFileHeldOpenWithoutSharingIsInUse) {
