@@ -15,6 +15,9 @@
 #include "core/settings/options.h"
 #include "core/startup/inventory.h"
 #include "core/startup/operations.h"
+#ifdef _WIN32
+#include "platform/windows/shell_link.h"
+#endif
 
 namespace tidyrex::cli {
 
@@ -36,7 +39,13 @@ std::unique_ptr<StartupSetup> setUp(CliContext& ctx) {
     auto s = std::make_unique<StartupSetup>();
     Options options(*ctx.registry, ctx.dataFolder);
     s->language = OpenCurrentLanguage(ctx.env->programFolder() / "Language", options);
+#ifdef _WIN32
+    s->config = startup::WindowsStartupConfig(*ctx.registry, ctx.dataFolder);
+    s->config.readLauncherTarget = [](const std::filesystem::path& file) { return platform::win::ShortcutTargetOf(file); };
+    s->config.writeLauncher = platform::win::WriteCommandShortcut;
+#else
     s->config = startup::LinuxStartupConfig(*ctx.env, *ctx.registry, ctx.dataFolder);
+#endif
     s->config.journal = ctx.journal;
     const Localisation* lang = &s->language;
     s->config.text = [lang](std::string_view section, std::string_view key, std::string_view fallback) {

@@ -15,6 +15,8 @@
 #include "core/text/format.h"
 #include "core/uninstall/dpkg_status.h"
 #include "core/uninstall/package_source.h"
+#include "core/uninstall/registry_source.h"
+#include "core/uninstall/uninstall_run.h"
 #include "core/uninstall/removal_plan.h"
 #include "platform/packages.h"
 
@@ -27,7 +29,7 @@ using uninstall::UninstallInventory;
 
 struct UninstallSetup {
     Localisation language;
-    std::unique_ptr<uninstall::PackageSource> source;
+    std::unique_ptr<uninstall::SoftwareSource> source;
     std::unique_ptr<UninstallInventory> inventory;
 };
 
@@ -35,7 +37,11 @@ std::unique_ptr<UninstallSetup> setUp(CliContext& ctx) {
     auto s = std::make_unique<UninstallSetup>();
     Options options(*ctx.registry, ctx.dataFolder);
     s->language = OpenCurrentLanguage(ctx.env->programFolder() / "Language", options);
+#ifdef _WIN32
+    s->source = std::make_unique<uninstall::RegistrySource>(*ctx.registry, uninstall::WindowsUninstallPlaces());
+#else
     s->source = std::make_unique<uninstall::PackageSource>(platform::SystemPackageSystem());
+#endif
     const Localisation* lang = &s->language;
     uninstall::UninstallConfig config{s->source.get(), uninstall::HiddenFileOf(ctx.dataFolder), ctx.locale.get(),
                                       [lang](std::string_view section, std::string_view key,
@@ -61,6 +67,36 @@ long rowOfKey(UninstallInventory& inv, const std::string& key) {
         if (lowerAZ(inv.ViewRows[i].KeyName) == lowerAZ(key)) return static_cast<long>(i);
     std::cerr << "no installed entry with the key \"" << printable(key) << "\"\n";
     return -1;
+}
+
+// Windows: each entry's uninstall command line, started and waited for in turn; the
+// exit code of each is reported, and any that is not 0 fails the run.
+[[maybe_unused]] int runUninstallers(const std::vector<TMyUninstallList>& entries, bool yes) {
+    if (!yes) {
+        for (const auto& e : entries)
+            std::cout << printable(e.DisplayName) << ": runs " << printable(e.UninstallString) << "\n";
+        std::cerr << "nothing run: add --yes to run the uninstallers shown\n";
+        return 2;
+    }
+    auto runner = platform::MakeSystemProcessRunner();
+    auto report = uninstall::RunUninstallers(entries, *runner, {}, [](size_t, size_t, const TMyUninstallList& e) {
+        std::cout << "running: " << printable(e.UninstallString) << std::endl;
+    });
+    int rc = 0;
+    for (const auto& item : report.items) {
+        const std::string name = printable(item.entry.DisplayName);
+        if (!item.outcome.started) {
+            std::cerr << "not removed: " << name << ": " << item.outcome.error << "\n";
+            rc = 1;
+        } else if (item.outcome.exitCode != 0) {
+            std::cerr << "failed: " << name << ": the uninstaller ended with exit code " << item.outcome.exitCode
+                      << "\n";
+            rc = 1;
+        } else {
+            std::cout << "done: " << name << ": the uninstaller ended with exit code 0\n";
+        }
+    }
+    return rc;
 }
 
 // The plan as the user reads it: every package that goes and the space freed.
@@ -171,6 +207,9 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                              if (row < 0) return 2;
                              entries.push_back(s->inventory->ViewRows[static_cast<size_t>(row)]);
                          }
+#ifdef _WIN32
+                         return runUninstallers(entries, r->yes);
+#endif
                          uninstall::PackageRemover remover(platform::SystemPackageSystem());
                          auto size = [&ctx](std::uint64_t bytes) { return SizeText(bytes, *ctx.locale); };
                          if (!r->yes) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/cli_context.h"
 #include "cli/cli_output.h"
@@ -12,6 +14,7 @@
 #include "core/settings/data_folder.h"
 #include "core/settings/options.h"
 #include "platform/identity.h"
+#include "platform/program_arguments.h"
 #include "platform/system.h"
 
 using namespace tidyrex;
@@ -48,7 +51,12 @@ int main(int argc, char** argv) {
     cli::AddScanCommands(app, table);
     cli::AddJournalCommands(app, table);
 
-    CLI11_PARSE(app, argc, argv);
+    // UTF-8 arguments on every system (Windows hands argv over in its ANSI code page).
+    std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (auto& a : args) utf8Argv.push_back(a.data());
+    utf8Argv.push_back(nullptr);
+    CLI11_PARSE(app, static_cast<int>(args.size()), utf8Argv.data());
 
     for (auto& command : table) {
         if (!command.app->parsed()) continue;

@@ -74,6 +74,7 @@ private:
     bool failed(int error);
 
     int fd_ = -1;
+    std::string path_;  // the folder's path, on systems whose calls take paths (Windows)
     ReadFailure failure_ = ReadFailure::None;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

@@ -104,6 +104,11 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
         row.Name = name;
         row.Type = EntryType::Link;
         row.Location = FolderDisplay(folder);
+        if (c.readLauncherTarget) {
+            row.File = c.readLauncherTarget(e.path());
+            rows.push_back(std::move(row));
+            continue;
+        }
         bool tooLarge = false;
         auto bytes = ReadLauncherFile(e.path(), &tooLarge);
         if (tooLarge && notes) notes->push_back(tooLargeNote(e.path()));
@@ -125,6 +130,7 @@ std::optional<std::string> ReadLauncherFile(const fs::path& path, bool* tooLarge
 }
 
 std::string ShortcutTarget(const StartupConfig& config, const fs::path& launcher) {
+    if (config.readLauncherTarget) return config.readLauncherTarget(launcher);
     auto bytes = ReadLauncherFile(launcher);
     if (!bytes) return {};
     return resolveInPath(LauncherProgram(ParseDesktopEntry(*bytes)), config.searchPath);

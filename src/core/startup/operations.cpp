@@ -568,8 +568,9 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     }
     if (command.empty() || controls || !IsValidUtf8(command))
         return refusedText(config, "mess_InvalidCommand", "The command of \"%s\" must be one line of text.", name);
-    auto exec = ExecFromCommand(command);
-    if (!exec)
+    // A shortcut of the system's shell splits the command itself.
+    auto exec = config.writeLauncher ? std::optional<std::string>() : ExecFromCommand(command);
+    if (!config.writeLauncher && !exec)
         return refusedText(config, "mess_UnclosedQuote",
                            "The command of \"%s\" has a quote that is not closed, or no program.", name);
     if (lower(fileName).size() <= config.launcherSuffix.size() ||
@@ -584,6 +585,10 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     }
     fs::path target = folder / fileName;
     if (present(target)) return nameExists(config, fileName);
+    if (config.writeLauncher) {
+        if (!config.writeLauncher(target, command, &error)) return changeFailed(config, name, error);
+        return {};
+    }
     std::string title(name);
     std::string bytes = "[Desktop Entry]\nType=Application\nName=" + EscapeDesktopString(title) +
                         "\nExec=" + *exec + "\n";

@@ -57,6 +57,26 @@ StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Reg
     return c;
 }
 
+StartupConfig WindowsStartupConfig(platform::Registry& registry, const fs::path& dataFolder) {
+    static constexpr std::string_view kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    StartupConfig c;
+    c.registry = &registry;
+    c.journal.folder = journal::JournalFolderOf(dataFolder);
+    c.runLocations = RunLocations();
+    auto folderOf = [&](platform::RegRoot root, std::string_view name) -> fs::path {
+        auto v = registry.readValue(root, kShellFolders, name);
+        if (!v || v->type != platform::RegType::String || v->text.empty()) return {};
+        return fs::path(v->text);
+    };
+    c.userFolder = folderOf(platform::RegRoot::CurrentUser, "Startup");
+    if (fs::path common = folderOf(platform::RegRoot::LocalMachine, "Common Startup"); !common.empty())
+        c.commonFolders.push_back(common);
+    c.storeFolder = dataFolder / kDisabledStartupFolderName;
+    c.launcherSuffix = ".lnk";
+    c.desktopRules = false;
+    return c;
+}
+
 std::string StatusText(const StartupConfig& config, EntryStatus status) {
     return status == EntryStatus::Active ? config.Text("StartupManager", "RecStatusActive", "Active")
                                          : config.Text("StartupManager", "RecStatusDisabled", "Disabled");

@@ -59,6 +59,11 @@ struct StartupConfig {
     bool desktopRules = true;
     // PATH used to show a launcher's program with its full path; empty: shown as written.
     std::string searchPath;
+    // Shortcut files of the system's shell (Windows .lnk) in place of desktop entries:
+    // the program a launcher starts (empty when it names none), and the writing of a new
+    // launcher that starts command (false with a reason). Empty: desktop entries.
+    std::function<std::string(const std::filesystem::path&)> readLauncherTarget;
+    std::function<bool(const std::filesystem::path&, std::string_view command, std::string* error)> writeLauncher;
     TextLookup text;  // empty: English defaults
     // Where deletions are journaled (the data folder's Journal; empty folder: in memory only).
     journal::JournalPlace journal;
@@ -71,6 +76,12 @@ struct StartupConfig {
 // /etc/xdg/autostart by default), the store folder in dataFolder, no registry locations.
 StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Registry& registry,
                                  const std::filesystem::path& dataFolder);
+
+// The locations of this user on Windows: the six registry locations, the Startup folder
+// (the value Startup of HKEY_CURRENT_USER's Shell Folders) and the Common Startup
+// folder (the same of HKEY_LOCAL_MACHINE), ".lnk" launchers, the store folder in
+// dataFolder. Shortcuts are read and written through the hooks the caller sets.
+StartupConfig WindowsStartupConfig(platform::Registry& registry, const std::filesystem::path& dataFolder);
 
 // The shown texts of status and type (section StartupManager).
 std::string StatusText(const StartupConfig& config, EntryStatus status);
