@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "gui/file_info_dialog.h"
+#include "gui/removal_history_dialog.h"
 #include "gui/icons.h"
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
@@ -339,6 +341,8 @@ QWidget* TfrmMain::buildSidebar() {
     btnHelp->setObjectName("btnHelp");
     btnOptions = pmnu_Menu->addAction(ProgramIcon(IconId::Options), QString());
     btnOptions->setObjectName("btnOptions");
+    btnHistory = pmnu_Menu->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QString());
+    btnHistory->setObjectName("btnHistory");
     btnAbout = pmnu_Menu->addAction(ProgramIcon(IconId::About), QString());
     btnAbout->setObjectName("btnAbout");
     pmnu_Menu->addSeparator();
@@ -352,6 +356,9 @@ QWidget* TfrmMain::buildSidebar() {
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
     connect(btnOptions, &QAction::triggered, this, [this] {
         if (ScanIdle && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+    });
+    connect(btnHistory, &QAction::triggered, this, [this] {
+        if (ScanIdle && !jobs_.busy()) ShowRemovalHistory(*this);
     });
     connect(btnTechSupport, &QAction::triggered, this, [this] { OpenLink(kLinkSupport); });
     connect(btnFAQ, &QAction::triggered, this, [this] { OpenLink(kLinkFAQ); });
@@ -522,6 +529,8 @@ void TfrmMain::retext() {
     btnHelp->setText(Text("Main", "Help", "Help"));
     btnOptions->setText(Text("Main", "OptionsTitle", "Options"));
     btnOptions->setToolTip(Text("Main", "Options", "Options"));
+    btnHistory->setText(Text("Main", "History", "Removal history"));
+    btnHistory->setToolTip(Text("Main", "HistoryHint", "Removal runs, and restoring what they removed"));
     btnAbout->setText(Text("Main", "About", "About"));
     btnTechSupport->setText(Text("Main", "Support", "Contact Technical Support"));
     btnFAQ->setText(Text("Main", "FAQ", "Frequently Asked Questions (FAQ)"));
@@ -903,6 +912,11 @@ void TfrmMain::takeScreenshots() {
     analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kDupesTabSettings);
     dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
+    {
+        RemovalHistoryDialog history(*this);
+        history.show();
+        save(&history, "11-removal-history");
+    }
     ShowPage(kUninstallTab);
     uninstall_->takeScreenshots(save);
     ShowPage(kStartupTab);

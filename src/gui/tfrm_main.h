@@ -129,6 +129,7 @@ public:
     // Where the window's removal runs are journaled (the data folder's Journal).
     journal::JournalPlace journalPlace() const;
     ModulePage* page(int index) const { return pages_[index]; }
+    QAction* historyAction() const { return btnHistory; }
     QFrame* busyPanel() const { return pnlSplash; }
     QProgressBar* busyProgress() const { return pbLoading; }
     QLabel* busyTitle() const { return lblTitle; }
@@ -213,6 +214,7 @@ private:
     QMenu* pmnu_Menu = nullptr;
     QAction* btnHelp = nullptr;
     QAction* btnOptions = nullptr;
+    QAction* btnHistory = nullptr;  // Menu > Removal history
     QAction* btnAbout = nullptr;
     QAction* btnTechSupport = nullptr;
     QAction* btnFAQ = nullptr;
