@@ -194,6 +194,7 @@ void RemovalHistoryDialog::showRun() {
             item->setForeground(1, palette().color(QPalette::Disabled, QPalette::Text));
         }
     }
+    items_->resizeColumnToContents(1);
     const std::size_t can = plan_->count(UndoState::Restorable) + plan_->count(UndoState::Taken);
     summary_->setText(T("Summary", "%1 item(s) can be restored, %2 restored already, %3 cannot be restored.")
                           .arg(can)

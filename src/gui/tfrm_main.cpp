@@ -915,7 +915,7 @@ void TfrmMain::takeScreenshots() {
     {
         RemovalHistoryDialog history(*this);
         history.show();
-        save(&history, "11-removal-history");
+        save(&history, "48-removal-history");
     }
     ShowPage(kUninstallTab);
     uninstall_->takeScreenshots(save);

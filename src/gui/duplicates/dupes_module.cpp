@@ -445,10 +445,14 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
     wait(150);
     save(resultsPage_->deleteMenu(), "47-dupes-delete-menu");
     resultsPage_->deleteMenu()->hide();
-    // A link run, so that the removal history has something to show.
-    LinkCallbacks cb;
-    cb.journal = main_.journalPlace();
-    *(lastLink_ = std::make_shared<LinkRun>()) = duplicates::LinkChecked(results_, platform::LinkKind::Hard, cb);
+    // The checked copies to the Trash, so that the removal history has a run to show.
+    cleanup::RemovalRequest trash;
+    for (const auto& p : CollectForDelete(results_, std::nullopt)) trash.items.push_back({p, std::nullopt});
+    trash.method = RemovalKind::Recycle;
+    trash.dataHome = main_.services().env->dataHome();
+    trash.journal = main_.journalPlace();
+    cleanup::RemovePaths(trash);
+    results_.Regroup();
     resultsPage_->model()->reload();
     resultsPage_->refresh();
     main_.ShowPage(kDupesTabSettings);
