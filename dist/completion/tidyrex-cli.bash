@@ -16,13 +16,14 @@ _tidyrex_cli() {
   done
 
   case $prev in
+    --link) COMPREPLY=($(compgen -W 'hard reflink' -- "$cur")); return ;;
     --method) COMPREPLY=($(compgen -W 'trash delete folder secure' -- "$cur")); return ;;
     --mode) COMPREPLY=($(compgen -W 'groups mp3 user' -- "$cur")); return ;;
     --sort) COMPREPLY=($(compgen -W 'name version publisher' -- "$cur")); return ;;
     --by) COMPREPLY=($(compgen -W 'name size created modified content artist album title' -- "$cur")); return ;;
     --save | --load) _filedir dupes; return ;;
     --location) COMPREPLY=($(compgen -W 'user common' -- "$cur")); _filedir -d; return ;;
-    --group | --mask | --publisher | --search | --name | --command) return ;;
+    --group | --mask | --publisher | --search | --name | --command | --item) return ;;
   esac
 
   if [[ -z $cmd ]]; then
@@ -34,7 +35,7 @@ _tidyrex_cli() {
   case $cmd in
     scan) opts="--masks --temp-folders --empty-folders --custom --quick --json"; files=dir ;;
     clean) opts="--masks --temp-folders --empty-folders --custom --quick --json --method --yes"; files=dir ;;
-    dupes) opts="--mode --group --mask --by --json --save --load --auto-select --delete --method --yes"; files=dir ;;
+    dupes) opts="--mode --group --mask --by --json --save --load --auto-select --delete --link --method --yes"; files=dir ;;
     analyze) opts="--json --total --cross-mounts"; files=dir ;;
     startup)
       subs="list disable enable delete create"
@@ -60,8 +61,11 @@ _tidyrex_cli() {
         [[ $cur != -* ]] && COMPREPLY=($(compgen -W 'masks tempfolders custom exclusions folder-exclusions empty-exclusions dupe-exclusions' -- "$cur")) && return
       fi ;;
     journal)
-      subs="list show"
-      [[ -n $sub ]] && opts="--json" ;;
+      subs="list show undo"
+      case $sub in
+        list | show) opts="--json" ;;
+        undo) opts="--item --yes --rename --json" ;;
+      esac ;;
   esac
 
   if [[ -n $subs && -z $sub ]]; then

@@ -24,6 +24,7 @@ complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes" -l save -r -F
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes" -l load -r -F
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes" -l auto-select
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes" -l delete
+complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes" -l link -x -a 'hard reflink'
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes analyze" -a '(__fish_complete_directories)'
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from dupes analyze settings lists journal startup uninstall" -l json -d 'Print JSON'
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from analyze" -l total
@@ -43,4 +44,7 @@ complete -c tidyrex-cli -n "__fish_seen_subcommand_from uninstall" -l descending
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from settings; and not __fish_seen_subcommand_from list get set" -a 'list get set'
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from lists; and not __fish_seen_subcommand_from show" -a show
 complete -c tidyrex-cli -n "__fish_seen_subcommand_from show; and __fish_seen_subcommand_from lists" -a 'masks tempfolders custom exclusions folder-exclusions empty-exclusions dupe-exclusions'
-complete -c tidyrex-cli -n "__fish_seen_subcommand_from journal; and not __fish_seen_subcommand_from list show" -a 'list show'
+complete -c tidyrex-cli -n "__fish_seen_subcommand_from journal; and not __fish_seen_subcommand_from list show undo" -a 'list show undo'
+complete -c tidyrex-cli -n "__fish_seen_subcommand_from undo" -l item -x
+complete -c tidyrex-cli -n "__fish_seen_subcommand_from undo" -l rename
+complete -c tidyrex-cli -n "__fish_seen_subcommand_from undo" -l yes

@@ -355,7 +355,7 @@ QWidget* TfrmMain::buildSidebar() {
     connect(btnHelp, &QAction::triggered, this, &TfrmMain::OpenHelp);
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
     connect(btnOptions, &QAction::triggered, this, [this] {
-        if (ScanIdle && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+        if (state_.ScanIdle() && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
     });
     connect(btnHistory, &QAction::triggered, this, [this] {
         if (ScanIdle && !jobs_.busy()) ShowRemovalHistory(*this);
@@ -591,6 +591,12 @@ void TfrmMain::ShowPage(int index) {
 
 int TfrmMain::currentPage() const { return PageControl->currentIndex(); }
 
+QWidget* TfrmMain::busyPanel() const { return pnlSplash; }
+
+void TfrmMain::AddScanTarget(const QString& folder) {
+    if (cleanup_) cleanup_->startPage()->AddUserFolder(folder);
+}
+
 void TfrmMain::ShowBusy(const QString& title, int max, int min) {
     lblTitle->setText(title + "...");
     Label1->setText(Text("Find", "Wait", "Please wait"));
@@ -671,7 +677,6 @@ void TfrmMain::FormCreate() {
     }
     fs::path langs = languageFolder();
     language_ = Localisation(OpenLanguageFromSetting(langs, *options_), IniFile::Load(langs / std::string(kLinksFileName)));
-    ScanIdle = true;
     DataFolderResult data =
         DataFolderCheck(DataFolderOf(*services_.env), ProgramConfigFolderOf(*services_.env), *options_);
     if (data.copyFailed)
@@ -691,10 +696,10 @@ void TfrmMain::FormShow() {
     if (pnlStats) pnlStats->hide();
     pnlSplash->hide();
     btnStpDel->hide();
-    SoundOn = true;
+    state_.setSoundOn(true);
     if (!ApplyLanguage()) return;
     setHeaderFor(kScanTabStart);
-    SoundOn = options_->Sound();
+    state_.setSoundOn(options_->Sound());
     restoreGeometry();
     pages_[currentPage()]->pageShown();
     tellRunningAsRootOnce();
@@ -706,11 +711,11 @@ void TfrmMain::FormShow() {
     if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
     switch (services_.startSwitch) {
         case StartSwitch::AutoScan:
-            AutoScanMode = true;
+            state_.startAutoScan();
             cleanup_->StartScan();
             break;
         case StartSwitch::AutoDelete:
-            AutoDeleteMode = true;
+            state_.startAutoDelete();
             cleanup_->StartScan();
             break;
         case StartSwitch::Uninstall: ModuleClick(1); break;
@@ -743,7 +748,7 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 void TfrmMain::FormActivate() {
-    if (FirstActivation && !startTimer_.isActive()) {
+    if (firstActivation_ && !startTimer_.isActive()) {
         trace_ << "FormActivate";
         startTimer_.start();
     }
@@ -751,8 +756,8 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::TimerTimer() {
     startTimer_.stop();
-    if (!FirstActivation) return;
-    FirstActivation = false;
+    if (!firstActivation_) return;
+    firstActivation_ = false;
     trace_ << "TimerTimer";
     if (options_->exists("CheckForUpdates") && options_->CheckForUpdates()) startUpdateCheck();
 }
@@ -806,7 +811,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!ScanIdle && !closeAfterJob_) {
+    if (!state_.ScanIdle() && !closeAfterJob_) {
         bool stop = services_.prompter->question(
             this, Text("Main", "Attention", "Attention"),
             Text("Main", "StopQ",
@@ -815,7 +820,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
             e->ignore();
             return;
         }
-        ScanStopRequested = true;
+        state_.requestStop();
         closeAfterJob_ = true;
         jobs_.requestStop();
     }

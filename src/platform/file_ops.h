@@ -100,6 +100,12 @@ bool RemoveEmptyFolder(const PlacedEntry& entry, bool* notEmpty, std::string* er
 // taken). False for folders, for files that cannot be tested and for missing files.
 bool IsFileInUse(const std::filesystem::path& path);
 
+// The name of the lock file in the folder that a running program holds, or nullopt:
+// a symbolic link "lock" (Firefox, Thunderbird) or "SingletonLock" (Chromium and its
+// kin), which the program makes at its start and removes at its end, or a ".parentlock"
+// that another process holds a lock on.
+std::optional<std::string> HeldProgramLock(const std::filesystem::path& folder);
+
 // Whether the system can delete a file at its next start (Windows); false on Linux.
 bool SupportsRemovalAtRestart();
 // Schedules the file for deletion at the next start; false when refused or unsupported.
