@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@
 #include "gui/about_page.h"
 #include "gui/busy_panel.h"
 #include "gui/file_info_dialog.h"
+#include "gui/removal_history_dialog.h"
 #include "gui/update_check_run.h"
 #include "gui/icons.h"
 #include "gui/analyzer/analyzer_module.h"
@@ -330,6 +332,8 @@ QWidget* TfrmMain::buildSidebar() {
     btnHelp->setObjectName("btnHelp");
     btnOptions = pmnu_Menu->addAction(ProgramIcon(IconId::Options), QString());
     btnOptions->setObjectName("btnOptions");
+    btnHistory = pmnu_Menu->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QString());
+    btnHistory->setObjectName("btnHistory");
     btnAbout = pmnu_Menu->addAction(ProgramIcon(IconId::About), QString());
     btnAbout->setObjectName("btnAbout");
     pmnu_Menu->addSeparator();
@@ -343,6 +347,9 @@ QWidget* TfrmMain::buildSidebar() {
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
     connect(btnOptions, &QAction::triggered, this, [this] {
         if (state_.ScanIdle() && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+    });
+    connect(btnHistory, &QAction::triggered, this, [this] {
+        if (state_.ScanIdle() && !jobs_.busy()) ShowRemovalHistory(*this);
     });
     connect(btnTechSupport, &QAction::triggered, this, [this] { OpenLink(kLinkSupport); });
     connect(btnFAQ, &QAction::triggered, this, [this] { OpenLink(kLinkFAQ); });
@@ -414,6 +421,8 @@ void TfrmMain::retext() {
     btnHelp->setText(Text("Main", "Help", "Help"));
     btnOptions->setText(Text("Main", "OptionsTitle", "Options"));
     btnOptions->setToolTip(Text("Main", "Options", "Options"));
+    btnHistory->setText(Text("Main", "History", "Removal history"));
+    btnHistory->setToolTip(Text("Main", "HistoryHint", "Removal runs, and restoring what they removed"));
     btnAbout->setText(Text("Main", "About", "About"));
     btnTechSupport->setText(Text("Main", "Support", "Contact Technical Support"));
     btnFAQ->setText(Text("Main", "FAQ", "Frequently Asked Questions (FAQ)"));

@@ -99,6 +99,7 @@ public:
     void OpenHelp();
 
     ModulePage* page(int index) const { return pages_[index]; }
+    QAction* historyAction() const { return btnHistory; }
     CleanupModule* cleanup() const { return cleanup_; }
     AnalyzerModule* analyzer() const { return analyzer_; }
     DupesModule* dupes() const { return dupes_; }
@@ -184,6 +185,7 @@ private:
     QMenu* pmnu_Menu = nullptr;
     QAction* btnHelp = nullptr;
     QAction* btnOptions = nullptr;
+    QAction* btnHistory = nullptr;  // Menu > Removal history
     QAction* btnAbout = nullptr;
     QAction* btnTechSupport = nullptr;
     QAction* btnFAQ = nullptr;

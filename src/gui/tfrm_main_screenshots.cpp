@@ -15,6 +15,7 @@
 #include "gui/note_balloon.h"
 #include "gui/options/tfrm_options.h"
 #include "gui/qt_text.h"
+#include "gui/removal_history_dialog.h"
 #include "gui/splash_form.h"
 #include "gui/startup/startup_page.h"
 #include "gui/tfrm_main.h"
@@ -66,6 +67,11 @@ void TfrmMain::takeScreenshots() {
     analyzer_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_TARGET"), save);
     ShowPage(kDupesTabSettings);
     dupes_->takeScreenshots(qEnvironmentVariable("TIDYREX_SCREENSHOT_DUPES"), save);
+    {
+        RemovalHistoryDialog history(*this);
+        history.show();
+        save(&history, "48-removal-history");
+    }
     ShowPage(kUninstallTab);
     uninstall_->takeScreenshots(save);
     ShowPage(kStartupTab);

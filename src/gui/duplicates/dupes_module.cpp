@@ -254,6 +254,11 @@ void DupesModule::removalEnded() {
     resultsPage_->model()->freeze(false);
     resultsPage_->model()->reload();
     resultsPage_->refresh();
+    if (linking_) {
+        linkEnded();
+        emit removalFinished();
+        return;
+    }
     DeleteOutcome outcome = removal_ ? *removal_ : DeleteOutcome{};
     QString text;
     switch (outcome.message) {
@@ -275,6 +280,77 @@ void DupesModule::removalEnded() {
         host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), text, BoxIcon::Information);
     }
     emit removalFinished();
+}
+
+bool DupesModule::canLink() const {
+    return results_.criteria().content && results_.Buttons().Delete && !removing_ && !searching_;
+}
+
+bool DupesModule::LinkChecked(platform::LinkKind kind) {
+    if (!canLink() || host_.jobs().busy()) return false;
+    const std::size_t count = CollectForDelete(results_, std::nullopt).size();
+    if (count == 0) return false;
+    const bool hard = kind == platform::LinkKind::Hard;
+    QString question =
+        hard ? Text("Dupes", "mess_LinkHard",
+                    "Replace the selected (%s) files by hard links to the copy that stays? Each becomes a second "
+                    "name of that one file: it takes its permissions, owner and dates, and a change through one name "
+                    "shows through all.")
+             : Text("Dupes", "mess_LinkReflink",
+                    "Replace the selected (%s) files by reflinks to the copy that stays? They share its blocks "
+                    "but stay files of their own, with their permissions, owner and dates. Only btrfs and XFS can "
+                    "do this; elsewhere the files are left alone.");
+    const platform::Locale* locale = host_.services().locale;
+    question.replace("%s", locale ? Q(GroupedNumber(count, *locale)) : QString::number(count));
+    if (!host_.prompter().question(host_.frameWindow(), Text("Main", "Mess_Delete_Title", "Confirm"), question)) return false;
+    const journal::JournalPlace journal = host_.journalPlace();
+    linking_ = std::make_shared<LinkRun>();
+    auto out = linking_;
+    const std::string linking = S(Text("Dupes", "Linking", "Linking"));
+    resultsPage_->model()->freeze(true);
+    removing_ = true;
+    resultsPage_->updateButtons();
+    const bool started = host_.RunJob(Text("Main", "Preparing", "Preparing"), [=, this](JobContext& ctx) {
+        LinkCallbacks cb;
+        cb.journal = journal;
+        ctx.progress(0, static_cast<std::int64_t>(count), linking);
+        *out = duplicates::LinkChecked(results_, kind, cb, std::nullopt, ctx.stopToken());
+    });
+    if (!started) {
+        removing_ = false;
+        linking_.reset();
+        resultsPage_->model()->freeze(false);
+        resultsPage_->refresh();
+        return false;
+    }
+    return true;
+}
+
+void DupesModule::linkEnded() {
+    lastLink_ = linking_;
+    linking_.reset();
+    const LinkRun& run = *lastLink_;
+    const platform::Locale* locale = host_.services().locale;
+    auto number = [&](std::uint64_t n) { return locale ? Q(GroupedNumber(n, *locale)) : QString::number(n); };
+    QString text = Text("Dupes", "mess_Linked", "%1 file(s) replaced by links; %2 saved.")
+                       .arg(number(run.count(platform::LinkResult::Linked)))
+                       .arg(locale ? Q(SizeText(run.bytesFreed, *locale)) : QString::number(run.bytesFreed));
+    if (const auto already = run.count(platform::LinkResult::AlreadyLinked))
+        text += "\n" + Text("Dupes", "mess_AlreadyLinked", "%1 file(s) were hard links of the kept copy already.")
+                            .arg(number(already));
+    if (run.stopped) text += "\n" + Text("Find", "Stopped", "Removal process has been interrupted by the user.");
+    QStringList left;
+    for (const auto& f : run.files) {
+        if (f.result == platform::LinkResult::Linked || f.result == platform::LinkResult::AlreadyLinked) continue;
+        if (left.size() == 10) {
+            left << QStringLiteral("...");
+            break;
+        }
+        left << Q(f.path + " (" + f.detail + ")");
+    }
+    if (!left.isEmpty()) text += "\n\n" + Text("Dupes", "mess_NotLinked", "Left as they were:") + "\n" + left.join('\n');
+    if (!run.journalError.empty()) text += "\n\n" + Q(run.journalError);
+    host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), text, BoxIcon::Information);
 }
 
 void DupesModule::SaveListAs() {
@@ -365,6 +441,20 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
     wait(150);
     save(resultsPage_->contextMenu(), "46-dupes-results-menu");
     resultsPage_->contextMenu()->hide();
+    resultsPage_->deleteMenu()->popup(resultsPage_->mapToGlobal(QPoint(10, 30)));
+    wait(150);
+    save(resultsPage_->deleteMenu(), "47-dupes-delete-menu");
+    resultsPage_->deleteMenu()->hide();
+    // The checked copies to the Trash, so that the removal history has a run to show.
+    cleanup::RemovalRequest trash;
+    for (const auto& p : CollectForDelete(results_, std::nullopt)) trash.items.push_back({p, std::nullopt});
+    trash.method = RemovalKind::Recycle;
+    trash.dataHome = host_.services().env->dataHome();
+    trash.journal = host_.journalPlace();
+    cleanup::RemovePaths(trash);
+    results_.Regroup();
+    resultsPage_->model()->reload();
+    resultsPage_->refresh();
     host_.ShowPage(kDupesTabSettings);
 }
 

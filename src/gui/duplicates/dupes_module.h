@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/duplicates/dup_delete.h"
+#include "core/duplicates/dup_link.h"
 #include "core/duplicates/dup_results.h"
 #include "core/duplicates/dup_search.h"
 #include "core/duplicates/search_settings.h"
@@ -60,6 +61,12 @@ public:
     bool searchRunning() const { return searching_; }
     // Delete of the checked rows, or of the selected row alone.
     bool DeleteChecked(std::optional<std::size_t> selectedRow = std::nullopt);
+    // The delete menu's link actions: the checked copies replaced by hard links or
+    // reflinks to a copy that stays (content groups only).
+    bool LinkChecked(platform::LinkKind kind);
+    bool canLink() const;
+    // The last link run's outcome; null when the last run was a delete.
+    const duplicates::LinkRun* lastLinkRun() const { return lastLink_.get(); }
     bool removalRunning() const { return removing_; }
 
     // Save list as / Load, with the desktop's file dialogs; the *To/*From steps do the work.
@@ -83,6 +90,7 @@ private:
     void refreshProgress();
     void searchEnded();
     void removalEnded();
+    void linkEnded();
 
     ModuleHost& host_;
     duplicates::DupResults results_;
@@ -96,6 +104,8 @@ private:
     QTimer liveTimer_;
     bool removing_ = false;
     std::shared_ptr<duplicates::DeleteOutcome> removal_;
+    std::shared_ptr<duplicates::LinkRun> linking_;  // set while a link run goes on
+    std::shared_ptr<duplicates::LinkRun> lastLink_;
 };
 
 }  // namespace tidyrex::gui

@@ -70,6 +70,18 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
         return b;
     };
     btn_Dupes_Delete = tool("btn_Dupes_Delete", QStyle::SP_TrashIcon);
+    // The button deletes; its menu also offers replacing the copies by links.
+    btn_Dupes_Delete->setPopupMode(QToolButton::MenuButtonPopup);
+    pmnu_Dupes_Delete = new QMenu(btn_Dupes_Delete);
+    pmnu_Dupes_Delete->setObjectName("pmnu_Dupes_Delete");
+    pm_Dupes_DeleteChecked = pmnu_Dupes_Delete->addAction(QString());
+    pm_Dupes_DeleteChecked->setObjectName("pm_Dupes_DeleteChecked");
+    pmnu_Dupes_Delete->addSeparator();
+    pm_Dupes_LinkHard = pmnu_Dupes_Delete->addAction(QString());
+    pm_Dupes_LinkHard->setObjectName("pm_Dupes_LinkHard");
+    pm_Dupes_LinkReflink = pmnu_Dupes_Delete->addAction(QString());
+    pm_Dupes_LinkReflink->setObjectName("pm_Dupes_LinkReflink");
+    btn_Dupes_Delete->setMenu(pmnu_Dupes_Delete);
     bar->addSeparator();
     btn_Dupes_Sel = tool("btn_Dupes_Sel", QStyle::SP_DialogApplyButton);
     bar->addSeparator();
@@ -156,6 +168,10 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
 
     // Commands.
     connect(btn_Dupes_Delete, &QToolButton::clicked, this, [this] { module_.DeleteChecked(); });
+    connect(pm_Dupes_DeleteChecked, &QAction::triggered, this, [this] { module_.DeleteChecked(); });
+    connect(pm_Dupes_LinkHard, &QAction::triggered, this, [this] { module_.LinkChecked(platform::LinkKind::Hard); });
+    connect(pm_Dupes_LinkReflink, &QAction::triggered, this,
+            [this] { module_.LinkChecked(platform::LinkKind::Reflink); });
     connect(btn_Dupes_SaveAs, &QToolButton::clicked, &module_, &DupesModule::SaveListAs);
     connect(btn_Dupes_Note, &QToolButton::clicked, this, [this] { module_.host().ShowNote(8, btn_Dupes_Note); });
     auto checks = [this](void (DupResults::*op)()) {
@@ -232,6 +248,13 @@ void DupesResultsPage::retext() {
         b->setAccessibleName(b->text());
     };
     set(btn_Dupes_Delete, "Dupes", "btnRemove", "Delete selected");
+    pm_Dupes_DeleteChecked->setText(btn_Dupes_Delete->text());
+    pm_Dupes_LinkHard->setText(module_.Text("Dupes", "btnLinkHard", "Replace by hard links"));
+    pm_Dupes_LinkHard->setToolTip(
+        module_.Text("Dupes", "btnLinkHardHint", "One file under both names: it keeps the kept copy's permissions and dates"));
+    pm_Dupes_LinkReflink->setText(module_.Text("Dupes", "btnLinkReflink", "Replace by reflinks (shared blocks)"));
+    pm_Dupes_LinkReflink->setToolTip(module_.Text(
+        "Dupes", "btnLinkReflinkHint", "Files of their own sharing blocks (btrfs, XFS); each keeps its permissions and dates"));
     set(btn_Dupes_Sel, "Find", "SelItems", "Items");
     set(btn_Dupes_SaveAs, "Dupes", "btnSaveAs", "Save list as...");
     set(btn_Dupes_Note, "Uninstall", "btnShowNote", "View explanatory note");
@@ -323,6 +346,10 @@ void DupesResultsPage::updateButtons() {
     ButtonState b = module_.results().Buttons();
     bool busy = module_.removalRunning();
     btn_Dupes_Delete->setEnabled(b.Delete && !busy);
+    pm_Dupes_DeleteChecked->setEnabled(b.Delete && !busy);
+    // Links need the same bytes: groups found by content only.
+    pm_Dupes_LinkHard->setEnabled(module_.canLink());
+    pm_Dupes_LinkReflink->setEnabled(module_.canLink());
     pmnu_Dupes_SelectAll->setEnabled(b.SelectAll);
     pmnu_Dupes_UnselectAll->setEnabled(b.UnselectAll);
     pmnu_Dupes_Invert->setEnabled(b.Invert);

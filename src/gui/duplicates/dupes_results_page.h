@@ -45,6 +45,10 @@ public:
     QTreeView* list() const { return DupesList; }
     QMenu* contextMenu() const { return pm_DupesList; }
     QMenu* selectionMenu() const { return pmnu_DupesList; }
+    // The Delete button's menu: Delete selected, Replace by hard links, Replace by reflinks.
+    QMenu* deleteMenu() const { return pmnu_Dupes_Delete; }
+    QAction* linkHardAction() const { return pm_Dupes_LinkHard; }
+    QAction* linkReflinkAction() const { return pm_Dupes_LinkReflink; }
     QLabel* statusText() const { return status0_; }
 
 protected:
@@ -62,6 +66,10 @@ private:
     QToolButton* btn_Dupes_SaveAs = nullptr;
     QToolButton* btn_Dupes_Note = nullptr;
     QMenu* pmnu_DupesList = nullptr;
+    QMenu* pmnu_Dupes_Delete = nullptr;
+    QAction* pm_Dupes_DeleteChecked = nullptr;
+    QAction* pm_Dupes_LinkHard = nullptr;
+    QAction* pm_Dupes_LinkReflink = nullptr;
     QAction* pmnu_Dupes_SelectAll = nullptr;
     QAction* pmnu_Dupes_UnselectAll = nullptr;
     QAction* pmnu_Dupes_Invert = nullptr;
