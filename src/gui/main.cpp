@@ -1,7 +1,6 @@
 // The program: start-up order, the "/delete" switch, splash, main window, message loop.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
 
@@ -16,6 +15,7 @@
 #include "core/frame/window_layout.h"
 #include "gui/qt_text.h"
 #include "gui/splash_form.h"
+#include "gui/shell_actions.h"
 #include "gui/tfrm_main.h"
 #include "platform/http.h"
 #include "platform/system.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     services.startSwitch = startSwitch;
     std::string agent = env->executablePath().filename().string();
     services.makeHttp = [agent] { return platform::MakeSystemHttp(agent.empty() ? "tidyrex" : agent); };
-    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.openUrl = gui::OpenOnDesktop;
 
     gui::TfrmMain frmMain(services);
     if (screenshots)

@@ -596,12 +596,21 @@ void TfrmMain::EnableFrame(bool on) {
 
 void TfrmMain::OpenLink(std::string_view key) {
     QUrl url(Q(LinkWithReferrer(language_.LinkText(key))));
-    if (services_.openUrl) services_.openUrl(url);
+    OpenOnDesktop(url);
 }
 
 void TfrmMain::OpenHelp() {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(language_.HelpFile(programFolder()).string()));
-    if (services_.openUrl) services_.openUrl(url);
+    OpenOnDesktop(url);
+}
+
+DesktopTeller TfrmMain::desktopTeller(QWidget* owner) {
+    return {services_.prompter, owner ? owner : this, Text("Options", "ZLWarningTitle", "Warning"),
+            Text(kNothingOpensSection, kNothingOpensKey, kNothingOpensText)};
+}
+
+bool TfrmMain::OpenOnDesktop(const QUrl& url, QWidget* owner) {
+    return HandToDesktop(services_.openUrl, url, desktopTeller(owner));
 }
 
 bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {
@@ -754,8 +763,7 @@ void TfrmMain::startUpdateCheck() {
     };
     request.openAddress = [this](const std::string& address) {
         QUrl url(Q(address));
-        QMetaObject::invokeMethod(this, [this, url] { if (services_.openUrl) services_.openUrl(url); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, url] { OpenOnDesktop(url); }, Qt::QueuedConnection);
     };
     std::shared_ptr<platform::Http> http = services_.makeHttp();
     updateThread_ = std::jthread([this, request, http] {

@@ -24,6 +24,7 @@
 #include "core/settings/options.h"
 #include "gui/job_runner.h"
 #include "gui/prompter.h"
+#include "gui/shell_actions.h"
 #include "platform/environment.h"
 #include "platform/http.h"
 #include "platform/locale.h"
@@ -62,7 +63,8 @@ struct AppServices {
     platform::Locale* locale = nullptr;
     Prompter* prompter = nullptr;
     std::function<std::unique_ptr<platform::Http>()> makeHttp;  // for the update check
-    std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
+    // Browser, help viewer, log viewer: true when something on the desktop took the address.
+    std::function<bool(const QUrl&)> openUrl;
     StartSwitch startSwitch = StartSwitch::None;
     platform::Volumes* volumes = nullptr;  // the scan targets' volumes; null: the system's
 };
@@ -118,6 +120,10 @@ public:
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
+    // Hands an address to the desktop (services' openUrl); when nothing takes it, says so.
+    bool OpenOnDesktop(const QUrl& url, QWidget* owner = nullptr);
+    // The message that tells the user nothing could open an address, over owner.
+    DesktopTeller desktopTeller(QWidget* owner);
 
     JobRunner& jobs() { return jobs_; }
     Options& options() { return *options_; }

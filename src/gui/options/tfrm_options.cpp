@@ -427,7 +427,7 @@ void TfrmOptions::SelectFolder() {
 void TfrmOptions::ViewLog() {
     fs::path target = ViewLogTarget(S(LogFileName->text()), main_.services().env->programFolder());
     if (target.empty()) return;
-    if (main_.services().openUrl) main_.services().openUrl(QUrl::fromLocalFile(Q(target.string())));
+    main_.OpenOnDesktop(QUrl::fromLocalFile(Q(target.string())), this);
 }
 
 void TfrmOptions::ClearLogClicked() {
