@@ -28,6 +28,7 @@ struct AnalyzeArgs {
     bool json = false;
     bool totalOnly = false;
     bool crossMounts = false;
+    bool showHidden = false;
     std::string folder;
 };
 
@@ -43,6 +44,7 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
 
     analyzer::AnalyzerOptions options;
     options.oneFileSystem = !args.crossMounts;
+    options.showHidden = args.showHidden;
     std::stop_source stopSource;
     platform::InterruptStop interrupt(stopSource);
     const std::u8string utf8 = folder.u8string();
@@ -87,8 +89,8 @@ int runAnalyze(const AnalyzeArgs& args, CliContext& ctx) {
             putPath(row, "name", r.name);
             row.update(json{{"size", nullptr},
                      {"share", nullptr},
-                     {"kind", r.isFiles ? "files" : "folder"},
-                     {"is_files_row", r.isFiles}});
+                     {"kind", r.isHidden ? "hidden" : r.isFiles ? "files" : "folder"},
+                     {"is_files_row", r.isFiles && !r.isHidden}});
             if (r.size) row["size"] = *r.size;
             if (r.share) row["share"] = *r.share;
             rows.push_back(std::move(row));
@@ -128,7 +130,10 @@ void AddAnalyzeCommands(CLI::App& app, CommandTable& table) {
     auto args = std::make_shared<AnalyzeArgs>();
     CLI::App* cmd = app.add_subcommand("analyze", "Sizes and shares of a folder's sub-folders, largest first");
     cmd->add_flag("--json", args->json,
-                  "Print JSON: {folder, rows:[{name,size,share,kind,is_files_row}], total, unreadable_folders}");
+                  "Print JSON: {folder, rows:[{name,size,share,kind (folder, files or hidden),is_files_row}], total, "
+                  "unreadable_folders}");
+    cmd->add_flag("--show-hidden", args->showHidden,
+                  "List hidden folders one by one (by default one [HIDDEN] row totals the hidden entries)");
     cmd->add_flag("--total", args->totalOnly,
                   "Print only the bytes of every file below FOLDER, hidden ones included");
     cmd->add_flag("--cross-mounts", args->crossMounts,

@@ -230,7 +230,10 @@ void printFound(const MyTemps& temps, const ScanResult& res, const Localisation&
     SizeUnits units{lang.Text("Main", "Gb", "Gb"), lang.Text("Main", "Mb", "Mb"), lang.Text("Main", "Kb", "Kb"),
                     lang.Text("Main", "bytes", "bytes")};
     row("Find", "TotalSize", "Total size", SizeText(s.totalSize, locale, units));
-    std::cout << "\n" << text(lang, EndModeText(res.ending)) << "\n" << text(lang, EndFolderText(temps.empty())) << "\n";
+    std::cout << "\n" << text(lang, EndModeText(res.ending)) << "\n";
+    // The window's "Press Results" has no place here: say how the finds are removed.
+    if (temps.empty()) std::cout << text(lang, EndFolderText(true)) << "\n";
+    else std::cout << "To remove them: tidyrex-cli clean, with the same targets and options\n";
 }
 
 int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
@@ -256,6 +259,8 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
     if (res.unreadableFolders > 0)
         std::cerr << "warning: " << res.unreadableFolders
                   << " folder(s) could not be read; what they hold was not scanned\n";
+    for (const auto& f : res.inUseFolders)
+        std::cerr << "note: left alone while its program runs: " << printable(f) << "\n";
     // A missing target: the no-disk message above; the others were scanned.
     std::set<std::string> asked;
     for (std::string t : p.request.targets) {
@@ -267,6 +272,7 @@ int runScan(const ScanArgs& args, CliContext& ctx, bool clean) {
                                                                      : kExitPartial;
     auto withScanInfo = [&](json j) {
         j["unreadable_folders"] = res.unreadableFolders;
+        putPaths(j, "in_use_folders", res.inUseFolders);
         putPaths(j, "missing_targets", res.missingTargets);
         return j;
     };

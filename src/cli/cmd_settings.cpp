@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -27,10 +28,12 @@ const char* KindName(OptionKind kind) {
     return "?";
 }
 
-const char* ExpectedText(OptionKind kind) {
-    switch (kind) {
+std::string ExpectedText(const OptionInfo& info) {
+    switch (info.kind) {
     case OptionKind::Bool: return "true, false, 1 or 0";
-    case OptionKind::Integer: return "a whole number from -2147483648 to 2147483647";
+    case OptionKind::Integer:
+        if (info.maxValue == INT32_MAX) return "a whole number from " + std::to_string(info.minValue) + " on";
+        return "a whole number from " + std::to_string(info.minValue) + " to " + std::to_string(info.maxValue);
     case OptionKind::String: return "any text";
     case OptionKind::Date: return "a number of days since 30 December 1899 (for example 39912.5)";
     }
@@ -127,14 +130,14 @@ int RunGet(CliContext& ctx, const std::string& name) {
 int RunSet(CliContext& ctx, const std::string& name, const std::string& text) {
     const OptionInfo* info = Lookup(name);
     if (!info) return 2;
-    if (!OptionTextValid(info->kind, text)) {
+    if (!OptionValueValid(*info, text)) {
         std::cerr << "error: invalid value \"" << printable(text) << "\" for " << info->name << " (" << KindName(info->kind)
-                  << "): expected " << ExpectedText(info->kind) << '\n';
-        return 2;
+                  << "): expected " << ExpectedText(*info) << '\n';
+        return kExitError;
     }
     if (auto why = RefusedSettingText(info->name, text)) {
         std::cerr << "error: " << info->name << " not changed: " << printable(*why) << '\n';
-        return 2;
+        return kExitError;
     }
     Options options(*ctx.registry, ctx.dataFolder);
     if (!options.setFromText(info->name, text) || !ctx.registry->flush()) {

@@ -202,7 +202,7 @@ void AddStartupCommands(CLI::App& app, CommandTable& table) {
                                        << startup::FolderDisplay(s->config.userFolder);
                              for (const auto& f : common) std::cerr << ", " << startup::FolderDisplay(f);
                              std::cerr << "\n";
-                             return 2;
+                             return kExitError;
                          }
                          return report(startup::CreateLauncher(s->config, folder, c->name, c->command));
                      }});

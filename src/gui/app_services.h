@@ -23,7 +23,8 @@ struct AppServices {
     platform::Locale* locale = nullptr;
     Prompter* prompter = nullptr;
     std::function<std::unique_ptr<platform::Http>()> makeHttp;  // for the update check
-    std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
+    // Browser, help viewer, log viewer: true when something on the desktop took the address.
+    std::function<bool(const QUrl&)> openUrl;
     StartSwitch startSwitch = StartSwitch::None;
     platform::Volumes* volumes = nullptr;  // the scan targets' volumes; null: the system's
     bool administrator = false;            // runs as root: told once that it acts on root's home

@@ -18,6 +18,7 @@
 #include "core/frame/window_layout.h"
 #include "gui/qt_text.h"
 #include "gui/splash_form.h"
+#include "gui/shell_actions.h"
 #include "gui/tfrm_main.h"
 #include "platform/http.h"
 #include "platform/identity.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     services.administrator = administrator;
     std::string agent = env->executablePath().filename().string();
     services.makeHttp = [agent] { return platform::MakeSystemHttp(agent.empty() ? "tidyrex" : agent); };
-    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.openUrl = gui::OpenOnDesktop;
 
     gui::TfrmMain frmMain(services);
     if (screenshots)

@@ -12,6 +12,7 @@
 #include "gui/app_services.h"
 #include "gui/job_runner.h"
 #include "gui/run_state.h"
+#include "gui/shell_actions.h"
 
 class QLabel;
 class QProgressBar;
@@ -81,6 +82,11 @@ public:
 
     // The analyzer's "Add to scan": folder joins the cleanup's targets.
     virtual void AddScanTarget(const QString& folder) = 0;
+    // Hands an address to the desktop (browser, file manager, viewer); says so in a
+    // message over owner when nothing on the desktop could open it.
+    virtual bool OpenOnDesktop(const QUrl& url, QWidget* owner = nullptr) = 0;
+    // What a module's own hand-offs (open, open folder) say when nothing opens them.
+    virtual DesktopTeller desktopTeller(QWidget* owner) = 0;
 };
 
 }  // namespace tidyrex::gui

@@ -16,7 +16,7 @@
 #include "core/text/format.h"
 #include "gui/prompter.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -29,7 +29,7 @@ bool canRestore(UndoState s) { return s == UndoState::Restorable || s == UndoSta
 
 }  // namespace
 
-RemovalHistoryDialog::RemovalHistoryDialog(TfrmMain& main) : QDialog(&main), main_(main) {
+RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& main) : QDialog(main.frameWindow()), main_(main) {
     setObjectName("frmRemovalHistory");
     setWindowTitle(T("Title", "Removal history"));
     resize(860, 560);
@@ -277,7 +277,7 @@ void RemovalHistoryDialog::restoreEnded() {
     emit restoreFinished();
 }
 
-void ShowRemovalHistory(TfrmMain& main) {
+void ShowRemovalHistory(ModuleHost& main) {
     RemovalHistoryDialog dialog(main);
     dialog.exec();
 }

@@ -13,6 +13,7 @@
 #include "core/journal/undo_plan.h"
 #include "core/journal/undo_run.h"
 #include "gui/job_runner.h"
+#include "gui/module_host.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,12 +22,10 @@ class QTreeWidget;
 
 namespace tidyrex::gui {
 
-class TfrmMain;
-
 class RemovalHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RemovalHistoryDialog(TfrmMain& main);
+    explicit RemovalHistoryDialog(ModuleHost& main);
     ~RemovalHistoryDialog() override;
 
     // Reads the journal folder again and keeps the chosen run when it is still there.
@@ -50,7 +49,7 @@ private:
     QString stateText(journal::UndoState state) const;
     QString kindText(journal::RunKind kind) const;
 
-    TfrmMain& main_;
+    ModuleHost& main_;
     QTreeWidget* runs_ = nullptr;
     QTreeWidget* items_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -66,6 +65,6 @@ private:
 };
 
 // Shows the dialog modally over the main window.
-void ShowRemovalHistory(TfrmMain& main);
+void ShowRemovalHistory(ModuleHost& main);
 
 }  // namespace tidyrex::gui

@@ -505,12 +505,21 @@ void TfrmMain::EnableFrame(bool on) {
 
 void TfrmMain::OpenLink(std::string_view key) {
     QUrl url(Q(LinkWithReferrer(language_.LinkText(key))));
-    if (services_.openUrl) services_.openUrl(url);
+    OpenOnDesktop(url);
 }
 
 void TfrmMain::OpenHelp() {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(language_.HelpFile(programFolder()).string()));
-    if (services_.openUrl) services_.openUrl(url);
+    OpenOnDesktop(url);
+}
+
+DesktopTeller TfrmMain::desktopTeller(QWidget* owner) {
+    return {services_.prompter, owner ? owner : this, Text("Options", "ZLWarningTitle", "Warning"),
+            Text(kNothingOpensSection, kNothingOpensKey, kNothingOpensText)};
+}
+
+bool TfrmMain::OpenOnDesktop(const QUrl& url, QWidget* owner) {
+    return HandToDesktop(services_.openUrl, url, desktopTeller(owner));
 }
 
 bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {

@@ -26,6 +26,7 @@
 #include "gui/module_host.h"
 #include "gui/prompter.h"
 #include "gui/run_state.h"
+#include "gui/shell_actions.h"
 
 class QFrame;
 class QLabel;
@@ -97,6 +98,10 @@ public:
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
+    // Hands an address to the desktop (services' openUrl); when nothing takes it, says so.
+    bool OpenOnDesktop(const QUrl& url, QWidget* owner = nullptr) override;
+    // The message that tells the user nothing could open an address, over owner.
+    DesktopTeller desktopTeller(QWidget* owner) override;
 
     ModulePage* page(int index) const { return pages_[index]; }
     QAction* historyAction() const { return btnHistory; }

@@ -98,11 +98,13 @@ bool AnalyzerModule::Analyze(const std::string& folder) {
     auto live = live_;
     auto result = result_;
     const platform::Volumes* volumes = &this->volumes();
+    analyzer::AnalyzerOptions options;
+    options.showHidden = showHidden_;
     analysing_ = true;
-    bool started = host_.RunJob(Text("Analyzer", "lblAnalyzing", "Analyzing"), [live, result, volumes,
+    bool started = host_.RunJob(Text("Analyzer", "lblAnalyzing", "Analyzing"), [live, result, volumes, options,
                                                                                  folder](JobContext& ctx) {
         live->ctx = &ctx;
-        *result = analyzer::AnalyzeFolderLive(folder, *volumes, {}, ctx.stopToken(), live.get());
+        *result = analyzer::AnalyzeFolderLive(folder, *volumes, options, ctx.stopToken(), live.get());
         live->ctx = nullptr;
     });
     if (!started) {

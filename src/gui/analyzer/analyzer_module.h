@@ -38,6 +38,9 @@ public:
     // with Stop, sidebar disabled); false when another operation runs.
     bool Analyze(const std::string& folder);
     bool analysing() const { return analysing_; }
+    // Hidden folders as rows of their own (on) or totalled in "[HIDDEN]" (off, the default).
+    void setShowHidden(bool on) { showHidden_ = on; }
+    bool showHidden() const { return showHidden_; }
     // Stop: the rows sized so far keep their sizes.
     void StopAnalysis();
 
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<platform::Volumes> ownVolumes_;
     AnalyzerPage* page_ = nullptr;
     bool analysing_ = false;
+    bool showHidden_ = false;
     std::shared_ptr<LiveAnalysis> live_;
     std::shared_ptr<analyzer::FolderAnalysis> result_;
     QTimer liveTimer_;

@@ -222,6 +222,14 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
     pmnuAnalyzer->addSeparator();
     pmnuAnalyzer_Properties = pmnuAnalyzer->addAction(QString());
     pmnuAnalyzer_Properties->setObjectName("pmnuAnalyzer_Properties");
+    pmnuAnalyzer->addSeparator();
+    pmnuAnalyzer_ShowHidden = pmnuAnalyzer->addAction(QString());
+    pmnuAnalyzer_ShowHidden->setObjectName("pmnuAnalyzer_ShowHidden");
+    pmnuAnalyzer_ShowHidden->setCheckable(true);
+    connect(pmnuAnalyzer_ShowHidden, &QAction::toggled, this, [this](bool on) {
+        module_.setShowHidden(on);
+        Refresh();
+    });
     connect(pmnuAnalyzer_Open, &QAction::triggered, this, &AnalyzerPage::OpenRow);
     connect(pmnuAnalyzer_OpenIn, &QAction::triggered, this, &AnalyzerPage::OpenInFileManager);
     connect(pmnuAnalyzer_AddToList, &QAction::triggered, this, &AnalyzerPage::AddToScan);
@@ -248,6 +256,7 @@ void AnalyzerPage::retext() {
     pmnuAnalyzer_OpenIn->setText(t("btnExplorer", "Open in file manager"));
     pmnuAnalyzer_AddToList->setText(t("btnAddToScan", "Add to Scan"));
     pmnuAnalyzer_Properties->setText(t("btnProperties", "Properties"));
+    pmnuAnalyzer_ShowHidden->setText(t("ShowHidden", "Show hidden folders one by one"));
     model_->setTitles({t("colFolder", "Folder"), t("colSize", "Size"), t("colUsage", "Usage")});
     const QString title = t("capTreeAnalyzer", "Tree Analyzer");
     tb_Analyzer->setAccessibleName(title);
@@ -485,7 +494,7 @@ void AnalyzerPage::ShowDiagram() {
 
 void AnalyzerPage::OpenInFileManager() {
     if (busy_ || currentFolder_.empty()) return;
-    OpenFolder(Q(analyzer::OpenInFolder(currentFolder_, selectedRow())));
+    OpenFolder(Q(analyzer::OpenInFolder(currentFolder_, selectedRow())), module_.host().desktopTeller(this));
 }
 
 void AnalyzerPage::AddToScan() {
@@ -578,6 +587,7 @@ void AnalyzerPage::updateMenuStates() {
     pmnuAnalyzer_OpenIn->setEnabled(m.openIn);
     pmnuAnalyzer_AddToList->setEnabled(m.addToScan);
     pmnuAnalyzer_Properties->setEnabled(m.properties);
+    pmnuAnalyzer_ShowHidden->setEnabled(!busy_);
 }
 
 }  // namespace tidyrex::gui

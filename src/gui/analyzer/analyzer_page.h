@@ -108,6 +108,7 @@ private:
     QAction* pmnuAnalyzer_OpenIn = nullptr;
     QAction* pmnuAnalyzer_AddToList = nullptr;
     QAction* pmnuAnalyzer_Properties = nullptr;
+    QAction* pmnuAnalyzer_ShowHidden = nullptr;  // hidden folders one by one, or one "[HIDDEN]" row
 };
 
 }  // namespace tidyrex::gui

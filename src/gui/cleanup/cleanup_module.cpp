@@ -310,6 +310,9 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     // An unread folder may hold junk: "clean" would not be the whole truth.
     if (result.unreadableFolders > 0)
         folderLine += " - " + Text(UnreadableFoldersText()).replace("%s", QString::number(result.unreadableFolders));
+    // A cache left to its running program is not cleaned: say so rather than "clean".
+    if (!result.inUseFolders.empty())
+        folderLine += " - " + Text(InUseFoldersText()).replace("%s", QString::number(result.inUseFolders.size()));
     stats_->setFolderLine(folderLine);
     if (!stopped) stats_->toMaximum();
     if (host_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);

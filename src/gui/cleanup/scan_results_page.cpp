@@ -389,7 +389,7 @@ void ScanResultsPage::GlobalExclusion() {
 void ScanResultsPage::OpenFolder() {
     for (std::size_t row : highlightedRows()) {
         QString folder = Q(module_.temps().Folder(module_.view().ItemOf(row)));
-        ::tidyrex::gui::OpenFolder(folder);
+        ::tidyrex::gui::OpenFolder(folder, module_.host().desktopTeller(this));
     }
 }
 

@@ -193,9 +193,9 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     };
     auto file = [this](std::size_t row) { return Q(module_.results().rows()[row].record.FullName); };
     connect(menuAction(MI::Execute), &QAction::triggered, this, [this] { runRowAction(RowAction::Execute); });
-    connect(menuAction(MI::OpenFolder), &QAction::triggered, this, onRow([file](std::size_t r) {
+    connect(menuAction(MI::OpenFolder), &QAction::triggered, this, onRow([this, file](std::size_t r) {
                 QString f = file(r);
-                OpenFolder(f.left(f.lastIndexOf('/')));
+                OpenFolder(f.left(f.lastIndexOf('/')), module_.host().desktopTeller(this));
             }));
     connect(menuAction(MI::FileInfo), &QAction::triggered, this, onRow([this, file](std::size_t r) {
                 ShowFileInformation(this, file(r), module_.Text("Find", "FileInformation", "Information"));
@@ -389,7 +389,7 @@ void DupesResultsPage::runRowAction(RowAction action) {
         case RowAction::Nothing: break;
         case RowAction::Execute:
             if (row && module_.results().rows()[*row].kind == RowKind::File)
-                OpenWithDefault(Q(module_.results().rows()[*row].record.FullName));
+                OpenWithDefault(Q(module_.results().rows()[*row].record.FullName), module_.host().desktopTeller(this));
             break;
         case RowAction::Regroup: withRows([this] { module_.results().Regroup(); }); break;
         case RowAction::RemoveFromList:

@@ -431,7 +431,7 @@ void TfrmOptions::SelectFolder() {
 void TfrmOptions::ViewLog() {
     fs::path target = ViewLogTarget(S(LogFileName->text()), host_.services().env->programFolder());
     if (target.empty()) return;
-    if (host_.services().openUrl) host_.services().openUrl(QUrl::fromLocalFile(Q(target.string())));
+    host_.OpenOnDesktop(QUrl::fromLocalFile(Q(target.string())), this);
 }
 
 void TfrmOptions::ClearLogClicked() {

@@ -36,22 +36,33 @@ TEST(AnalyzeCli, JsonRowsLargestFirstWithSharesOfTheListedTotal) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json j = json::parse(r.out);
     EXPECT_EQ(j.at("folder"), dir.path().string() + "/");
-    EXPECT_EQ(j.at("total"), 1200);
+    // The hidden entries (.secret, .top) are one row, so the rows add up to the folder.
+    EXPECT_EQ(j.at("total"), 7200);
     const json folder{{"kind", "folder"}, {"is_files_row", false}};
     const json files{{"kind", "files"}, {"is_files_row", true}};
+    const json hidden{{"kind", "hidden"}, {"is_files_row", false}};
     auto row = [](json r, const json& kind) {
         r.update(kind);
         return r;
     };
     json expected = json::array({
-        row({{"name", "big"}, {"size", 700}, {"share", 58}}, folder),
-        row({{"name", "mid"}, {"size", 150}, {"share", 12}}, folder),
-        row({{"name", "mid2"}, {"size", 150}, {"share", 12}}, folder),
-        row({{"name", "small"}, {"size", 100}, {"share", 8}}, folder),  // equal sizes keep the listing order
-        row({{"name", "[FILES]"}, {"size", 100}, {"share", 8}}, files),
+        row({{"name", "[HIDDEN]"}, {"size", 6000}, {"share", 83}}, hidden),
+        row({{"name", "big"}, {"size", 700}, {"share", 9}}, folder),
+        row({{"name", "mid"}, {"size", 150}, {"share", 2}}, folder),
+        row({{"name", "mid2"}, {"size", 150}, {"share", 2}}, folder),
+        row({{"name", "small"}, {"size", 100}, {"share", 1}}, folder),  // equal sizes keep the listing order
+        row({{"name", "[FILES]"}, {"size", 100}, {"share", 1}}, files),
         row({{"name", "empty"}, {"size", 0}, {"share", 0}}, folder),
     });
     EXPECT_EQ(j.at("rows"), expected) << j.dump(2);
+
+    // One by one: the hidden folder is a row, the hidden file counts in [FILES].
+    auto shown = RunCli({"analyze", "--json", "--show-hidden", dir.path().string()}, home.path());
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    json s = json::parse(shown.out);
+    EXPECT_EQ(s.at("total"), 7200);
+    EXPECT_EQ(s.at("rows").at(0), row({{"name", ".secret"}, {"size", 5000}, {"share", 69}}, folder)) << s.dump(2);
+    EXPECT_EQ(s.at("rows").at(1), row({{"name", "[FILES]"}, {"size", 1100}, {"share", 15}}, files)) << s.dump(2);
 }
 
 // The JSON tells a folder named "[FILES]" from the files row, and says how many
@@ -109,13 +120,14 @@ TEST(AnalyzeCli, JsonTellsRowKindsAndUnreadableFolders) {
 
 TEST(AnalyzeCli, ZeroTotalLeavesSizesAndSharesNull) {
     TempDir home, dir;
-    Put(dir / ".hidden", 1 << 20);
+    Put(dir / ".hidden", 0);
     fs::create_directories(dir / "empty");
     auto r = RunCli({"analyze", "--json", dir.path().string()}, home.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json j = json::parse(r.out);
     EXPECT_EQ(j.at("total"), 0);
-    EXPECT_EQ(j.at("rows"), json::parse(R"([{"name":"empty","size":null,"share":null,"kind":"folder","is_files_row":false}])"));
+    EXPECT_EQ(j.at("rows"), json::parse(R"([{"name":"empty","size":null,"share":null,"kind":"folder","is_files_row":false},
+                                            {"name":"[HIDDEN]","size":null,"share":null,"kind":"hidden","is_files_row":false}])"));
 }
 
 TEST(AnalyzeCli, EmptyFolderHasNoRows) {

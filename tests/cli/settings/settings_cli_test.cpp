@@ -76,7 +76,7 @@ TEST(SettingsCli, SetThenGetRoundTrip) {
         {"ShowHF", "FALSE", "false", false},
         {"sound", "0", "false", false},
         {"Priority", "7", "7", 7},
-        {"LogMode", "-3", "-3", -3},
+        {"LogMode", "2", "2", 2},
         {"Language", "deutsch.lng", "deutsch.lng", "deutsch.lng"},
         {"RemoveFolder", "/tmp/a \"quoted\" \\ path", "/tmp/a \"quoted\" \\ path", "/tmp/a \"quoted\" \\ path"},
         {"CheckedDrives", "", "", ""},
@@ -116,29 +116,39 @@ TEST(SettingsCli, GetOfMissingValueSaysItIsTheDefault) {
 
 TEST(SettingsCli, BadInputIsRefusedAndNothingIsStored) {
     TempDir home;
+    // A bad value is an error (1); a name that does not exist is "not found" (2).
     struct Case {
         std::vector<std::string> args;
         const char* message;
+        int exitCode;
     } cases[] = {
-        {{"settings", "get", "NoSuchSetting"}, "unknown setting"},
-        {{"settings", "set", "NoSuchSetting", "1"}, "unknown setting"},
-        {{"settings", "set", "ShowHF", "maybe"}, "invalid value"},
-        {{"settings", "set", "ShowHF", "2"}, "invalid value"},
-        {{"settings", "set", "Priority", "high"}, "invalid value"},
-        {{"settings", "set", "Priority", "99999999999"}, "invalid value"},
-        {{"settings", "set", "Config_Version", "yesterday"}, "invalid value"},
-        {{"settings", "set", "ShowHF"}, "VALUE"},
-        {{"settings", "frobnicate"}, ""},
+        {{"settings", "get", "NoSuchSetting"}, "unknown setting", 2},
+        {{"settings", "set", "NoSuchSetting", "1"}, "unknown setting", 2},
+        {{"settings", "set", "ShowHF", "maybe"}, "invalid value", 1},
+        {{"settings", "set", "ShowHF", "2"}, "invalid value", 1},
+        {{"settings", "set", "Priority", "high"}, "invalid value", 1},
+        {{"settings", "set", "Priority", "99999999999"}, "invalid value", 1},
+        {{"settings", "set", "Priority", "0"}, "from 1 to 7", 1},
+        {{"settings", "set", "Priority", "8"}, "from 1 to 7", 1},
+        {{"settings", "set", "LogMode", "3"}, "from 1 to 2", 1},
+        {{"settings", "set", "State", "0"}, "from 1 to 2", 1},
+        {{"settings", "set", "LogLimitSize", "-1"}, "from 0 on", 1},
+        {{"settings", "set", "Width", "-5"}, "from 0 on", 1},
+        {{"settings", "set", "Simple_SizeColumn", "-1"}, "from 0 on", 1},
+        {{"settings", "set", "Config_Version", "yesterday"}, "invalid value", 1},
+        {{"settings", "set", "ShowHF"}, "VALUE", -1},
+        {{"settings", "frobnicate"}, "", -1},
         // Items would move below whatever folder a later run starts in.
-        {{"settings", "set", "RemoveFolder", "holding"}, "must be a full path"},
-        {{"settings", "set", "removefolder", "./holding/"}, "must be a full path"},
-        {{"settings", "set", "RemoveFolder", "~/holding"}, "must be a full path"},
+        {{"settings", "set", "RemoveFolder", "holding"}, "must be a full path", 1},
+        {{"settings", "set", "removefolder", "./holding/"}, "must be a full path", 1},
+        {{"settings", "set", "RemoveFolder", "~/holding"}, "must be a full path", 1},
     };
     for (const auto& c : cases) {
         auto r = RunCli(c.args, home.path());
         std::string cmd;
         for (const auto& a : c.args) cmd += a + " ";
         EXPECT_NE(r.exitCode, 0) << cmd;
+        if (c.exitCode >= 0) EXPECT_EQ(r.exitCode, c.exitCode) << cmd;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << cmd << "\n" << r.err;
     }
     auto get = RunCli({"settings", "get", "ShowHF"}, home.path());
@@ -152,6 +162,12 @@ TEST(SettingsCli, BadInputIsRefusedAndNothingIsStored) {
         auto set = RunCli({"settings", "set", "RemoveFolder", value}, home.path());
         EXPECT_EQ(set.exitCode, 0) << set.err;
         EXPECT_EQ(RunCli({"settings", "get", "RemoveFolder"}, home.path()).out, value + "\n");
+    }
+    // The ends of each range are accepted.
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Priority", "1"}, {"Priority", "7"}, {"LogMode", "2"}, {"State", "1"}, {"LogLimitSize", "0"}}) {
+        auto r = RunCli({"settings", "set", name, value}, home.path());
+        EXPECT_EQ(r.exitCode, 0) << name << " " << value << "\n" << r.err;
     }
 }
 

@@ -114,8 +114,9 @@ TEST_F(CliStartupTest, RepeatedNamesNeedALocationAndAreKeptApartWhenDisabled) {
     EXPECT_EQ(ReadFile(store() / "dup (2).desktop"), "[Desktop Entry]\nExec=third\n");
 
     EXPECT_EQ(run({"startup", "enable", "nothing.desktop"}).exitCode, 2);
+    // A location that is none of the offered ones is a bad value: an error, not "not found".
     CliResult bad = run({"startup", "create", "--location", "somewhere", "--name", "x", "--command", "y"});
-    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.exitCode, 1);
 }
 
 TEST_F(CliStartupTest, EverySystemFolderIsListedAndAFifoDoesNotStopTheList) {

@@ -281,14 +281,14 @@ void TestDupes::settingsDialogAndGroupEditor() {
     QVERIFY(view->rowCount() > 0);
     QCOMPARE(view->item(0, 0)->text().left(2), QString("*."));
     // Default then Close stores nothing.
-    dialog.findChild<QCheckBox*>("cb_GContent")->setChecked(true);
+    dialog.findChild<QCheckBox*>("cb_GContent")->setChecked(false);
     dialog.Default();
-    QVERIFY(!dialog.findChild<QCheckBox*>("cb_GContent")->isChecked());
-    dialog.findChild<QCheckBox*>("cb_GContent")->setChecked(true);
+    QVERIFY(dialog.findChild<QCheckBox*>("cb_GContent")->isChecked());  // content is a default
+    dialog.findChild<QCheckBox*>("cb_GContent")->setChecked(false);
     dialog.findChild<QPushButton*>("btnClose")->click();
     {
         Settings st(*s.h.registry);
-        QVERIFY(!ReadDupSettings(st).cb_GContent);
+        QVERIFY(ReadDupSettings(st).cb_GContent);
     }
     // The editor: three new groups, an edit without ";", OK writes fgroups.ini.
     gui::TfrmDupAddNewGroup editor(s.dupes(), dialog.groups());

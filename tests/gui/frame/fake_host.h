@@ -45,6 +45,13 @@ public:
     void ShowNote(int number, QWidget*) override { notes.append(number); }
     void closeNote() override {}
     void AddScanTarget(const QString& folder) override { scanTargets.append(folder); }
+    bool OpenOnDesktop(const QUrl& url, QWidget*) override {
+        opened.append(url);
+        return true;
+    }
+    gui::DesktopTeller desktopTeller(QWidget* owner) override {
+        return {services_.prompter, owner ? owner : &window, "Warning", "Nothing on this desktop could open %s"};
+    }
 
     // The module's pages by index, as the frame would hold them.
     gui::ModulePage* pages[gui::kPageCount] = {};
@@ -55,6 +62,7 @@ public:
     QList<bool> frameEnabled;
     QList<int> notes;
     QStringList scanTargets;
+    QList<QUrl> opened;  // what the page handed to the desktop
     QStringList busyTitles;
     int languageApplied = 0;
 

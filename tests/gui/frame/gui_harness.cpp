@@ -54,7 +54,10 @@ gui::AppServices GuiHarness::services(StartSwitch s) {
     a.locale = &locale;
     a.prompter = &prompter;
     a.makeHttp = makeHttp;
-    a.openUrl = [this](const QUrl& u) { opened.append(u); };
+    a.openUrl = [this](const QUrl& u) {
+        opened.append(u);
+        return desktopOpens;
+    };
     a.startSwitch = s;
     a.volumes = &volumes;
     return a;

@@ -59,6 +59,7 @@ public:
     platform::MemoryVolumes volumes;
     RecordingPrompter prompter;
     QList<QUrl> opened;
+    bool desktopOpens = true;  // what the desktop answers when asked to open an address
     std::function<std::unique_ptr<platform::Http>()> makeHttp;
 
 private:

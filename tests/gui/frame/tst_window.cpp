@@ -245,6 +245,17 @@ void WindowTest::linksAndHelp() {
     w2->OpenHelp();
     QVERIFY(QFile::exists(shipped.opened.value(0).toLocalFile()));
     QVERIFY(shipped.opened.value(0).toLocalFile().endsWith("Help/index.html"));
+    QVERIFY(shipped.prompter.boxes.isEmpty());
+
+    // Nothing on the desktop takes the address (no xdg-open, no gio): the user is told
+    // which address could not be opened, for Help and for a link alike.
+    shipped.desktopOpens = false;
+    w2->OpenHelp();
+    w2->findChild<QAction*>("btnTechSupport")->trigger();
+    QCOMPARE(shipped.prompter.boxes.size(), 2);
+    QVERIFY(shipped.prompter.boxes[0].text.startsWith("Nothing on this desktop could open "));
+    QVERIFY(shipped.prompter.boxes[0].text.contains("Help/index.html"));
+    QVERIFY(shipped.prompter.boxes[1].text.contains("http"));
 }
 
 void WindowTest::insertKeyRouting() {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui/prompter.h"
 #include "gui/shell_actions.h"
 
 using namespace tidyrex;
@@ -19,6 +20,8 @@ private slots:
     void refusesWhatItCannotOpen();
     void handlerFailureIsReported();
     void relativePathIsMadeAbsolute();
+    void nothingOpensItIsToldWithThePath();
+    void desktopWithoutXdgOpenUsesGio();
 
 private:
     QString make(const QString& name, bool folder);
@@ -105,6 +108,61 @@ void ShellActionsTest::relativePathIsMadeAbsolute() {
     QDir::setCurrent(old);
     QVERIFY(ok);
     QCOMPARE(opened_.value(0).toLocalFile(), dir_.filePath("sub dir"));
+}
+
+namespace {
+class MessageRecorder : public gui::Prompter {
+public:
+    QStringList texts;
+    void message(QWidget*, const QString&, const QString& text, gui::BoxIcon) override { texts.append(text); }
+    bool question(QWidget*, const QString&, const QString&) override { return false; }
+};
+}  // namespace
+
+// When nothing takes the address, the user reads which path could not be opened; when
+// something does, nothing is said.
+void ShellActionsTest::nothingOpensItIsToldWithThePath() {
+    const QString folder = make("Some Folder", true);
+    MessageRecorder prompter;
+    gui::DesktopTeller teller{&prompter, nullptr, "Warning", "Nothing could open %s."};
+    QVERIFY(gui::OpenFolder(folder, teller));
+    QVERIFY(prompter.texts.isEmpty());
+    auto previous = gui::SetUrlOpener([](const QUrl&) { return false; });
+    const bool opened = gui::OpenFolder(folder, teller);
+    const bool openedFile = gui::OpenWithDefault(folder, gui::DesktopTeller{&prompter, nullptr, "Warning", QString()});
+    gui::SetUrlOpener(previous);
+    QVERIFY(!opened && !openedFile);
+    QCOMPARE(prompter.texts.size(), 2);
+    QCOMPARE(prompter.texts[0], "Nothing could open " + folder + ".");
+    QVERIFY(prompter.texts[1].startsWith("Nothing on this desktop could open " + folder));
+}
+
+// A desktop without xdg-open: the address goes to "gio open"; with neither, nothing is
+// started and the caller hears so. PATH holds only a recording stand-in for gio.
+void ShellActionsTest::desktopWithoutXdgOpenUsesGio() {
+    QTemporaryDir bin;
+    const QString record = bin.filePath("gio-args");
+    {
+        QFile gio(bin.filePath("gio"));
+        QVERIFY(gio.open(QIODevice::WriteOnly));
+        gio.write(QString("#!/bin/sh\necho \"$@\" > '%1'\n").arg(record).toUtf8());
+        gio.close();
+        gio.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    const QUrl url = QUrl::fromLocalFile(bin.filePath("manual page.html"));
+    const bool opened = gui::OpenOnDesktop(url);
+    qputenv("PATH", bin.filePath("none").toUtf8());
+    const bool withNothing = gui::OpenOnDesktop(url);
+    qputenv("PATH", oldPath);
+    QVERIFY(opened);
+    auto recorded = [&] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    };
+    QTRY_COMPARE(recorded(), "open " + url.toString(QUrl::FullyEncoded));
+    QVERIFY(!withNothing);
 }
 
 QTEST_MAIN(ShellActionsTest)
