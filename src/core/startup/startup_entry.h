@@ -28,6 +28,8 @@ struct StartupEntry {
     // A launcher switched off in its own file by another program (not in the store).
     bool switchedOffInPlace = false;
     std::string Icon;  // the launcher's Icon= (a theme name or a path); empty: none
+    // A launcher the session reads but that starts nothing: why (empty: it starts).
+    std::string neverStarts;
     bool operator==(const StartupEntry&) const = default;
 };
 
@@ -59,6 +61,8 @@ struct StartupConfig {
     bool desktopRules = true;
     // PATH used to show a launcher's program with its full path; empty: shown as written.
     std::string searchPath;
+    // $XDG_CURRENT_DESKTOP: the running desktop's names, for OnlyShowIn and NotShowIn.
+    std::string currentDesktop;
     TextLookup text;  // empty: English defaults
     // Where deletions are journaled (the data folder's Journal; empty folder: in memory only).
     journal::JournalPlace journal;
