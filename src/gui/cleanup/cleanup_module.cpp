@@ -325,6 +325,9 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     stats_->nextButton()->setEnabled(true);
     main_.AutoScanMode = false;
     bool found = !temps_.empty();
+    // The unattended removal belongs to the start-up run alone: when that run found
+    // nothing, or the user stopped it, the window stays and later scans ask as always.
+    if (!found || stopped) main_.AutoDeleteMode = false;
     emit scanFinished(found);
     if (found) NextResult();
 }

@@ -56,11 +56,6 @@ void StartupTable::keyPressEvent(QKeyEvent* e) {
         emit deletePressed();
         return;
     }
-    // Space switches the check box of the selected row, whichever cell has the focus.
-    if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Space) {
-        emit spacePressed();
-        return;
-    }
     RowTable::keyPressEvent(e);
 }
 
@@ -190,8 +185,10 @@ StartupPage::StartupPage(TfrmMain& main, QWidget* parent) : ModulePage(parent), 
     connect(pmnuStartup_CreateNew, &QAction::triggered, this, &StartupPage::CreateNew);
     connect(pmnu_Startup_Disable, &QAction::triggered, this, &StartupPage::DisableSelected);
     connect(pmnu_Startup_Enable, &QAction::triggered, this, &StartupPage::EnableSelected);
-    connect(pmnu_Disable_Startup, &QAction::triggered, pmnu_Startup_Disable, &QAction::trigger);
-    connect(pmnu_Enable_Startup, &QAction::triggered, pmnu_Startup_Enable, &QAction::trigger);
+    // Each menu runs the command itself: an item of the other menu may be disabled for
+    // the row it was last opened on.
+    connect(pmnu_Disable_Startup, &QAction::triggered, this, &StartupPage::DisableSelected);
+    connect(pmnu_Enable_Startup, &QAction::triggered, this, &StartupPage::EnableSelected);
     connect(btn_Startup_Delete, &QToolButton::clicked, this, &StartupPage::DeleteSelected);
     connect(pmnu_Startup_Delete_popup, &QAction::triggered, this, &StartupPage::DeleteSelected);
     connect(btn_Startup_Note, &QToolButton::clicked, this, [this] { main_.ShowNote(5, btn_Startup_Note); });
@@ -203,9 +200,6 @@ StartupPage::StartupPage(TfrmMain& main, QWidget* parent) : ModulePage(parent), 
     connect(lstStartup, &StartupTable::deletePressed, this, [this] {
         if (btn_Startup_Delete->isEnabled()) DeleteSelected();
         else if (selectedRow()) QApplication::beep();
-    });
-    connect(lstStartup, &StartupTable::spacePressed, this, [this] {
-        if (auto row = selectedRow()) SetStarts(static_cast<int>(*row), !screen_->Starts(*row));
     });
     connect(lstStartup, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         pmnuStartup->popup(lstStartup->viewport()->mapToGlobal(at));
@@ -261,8 +255,7 @@ void StartupPage::retext() {
         moveItems_[k]->setVisible(places[k].offered);
     }
     lstStartup->setAccessibleName(Text("Main", "StartupMan", "Startup Manager"));
-    StartupStatus->setAccessibleName(Text("Main", "ListItems", "Items"));
-    StartupStatusCount->setAccessibleName(Text("Main", "ListItems", "Items"));
+    updateStatus();
     model_->setTitles({Text("StartupManager", "clmName", "Name"), Text("StartupManager", "clmStatus", "Status"),
                        Text("StartupManager", "clmType", "Type"), Text("StartupManager", "clmPath", "Path"),
                        Text("StartupManager", "clmLocation", "Location")});
@@ -278,10 +271,22 @@ void StartupPage::retext() {
 void StartupPage::readSettings() {
     Settings s(*main_.services().registry);
     s.OpenKey(kStartupSettingsKey, true);
-    for (const auto& w : kWidths)
-        lstStartup->setColumnWidth(static_cast<int>(w.column),
-                                   std::max(30, s.ReadInteger(w.value).value_or(w.fallback)));
+    bool locationStored = false;
+    for (const auto& w : kWidths) {
+        std::optional<std::int32_t> stored = s.ReadInteger(w.value);
+        locationStored |= w.column == StartupColumn::Location && stored.has_value();
+        lstStartup->setColumnWidth(static_cast<int>(w.column), std::max(30, stored.value_or(w.fallback)));
+    }
     s.CloseKey();
+    // Without a width of the user's, the folders take the room the paths leave spare
+    // rather than being cut in the middle.
+    if (!locationStored) {
+        const int location = static_cast<int>(StartupColumn::Location), path = static_cast<int>(StartupColumn::File);
+        const int want = static_cast<QAbstractItemView*>(lstStartup)->sizeHintForColumn(location) - lstStartup->columnWidth(location);
+        const int spare = lstStartup->columnWidth(path) - std::max(80, static_cast<QAbstractItemView*>(lstStartup)->sizeHintForColumn(path));
+        if (want > 0 && spare > 0)
+            lstStartup->setColumnWidth(location, lstStartup->columnWidth(location) + std::min(want, spare));
+    }
 }
 
 void StartupPage::writeSettings() {
@@ -345,7 +350,13 @@ void StartupPage::Refresh() {
 
 QString StartupPage::statusText() const { return StartupStatusCount->text(); }
 
-void StartupPage::updateStatus() { StartupStatusCount->setText(active_ ? Q(screen_->ItemCountText()) : QString()); }
+void StartupPage::updateStatus() {
+    StartupStatusCount->setText(active_ ? Q(screen_->ItemCountText()) : QString());
+    // A screen reader names the bar by what it shows: "Items: N".
+    QString name = StartupStatusCount->text().isEmpty() ? Text("Main", "ListItems", "Items") : StartupStatusCount->text();
+    StartupStatus->setAccessibleName(name);
+    StartupStatusCount->setAccessibleName(name);
+}
 
 std::optional<std::size_t> StartupPage::selectedRow() const {
     auto rows = lstStartup->selectionModel()->selectedRows();
@@ -363,6 +374,9 @@ void StartupPage::updateButtons() {
     startup::StartupCommands c = screen_->Commands(selectedRow());
     btn_Startup_EnDis->setEnabled(c.enDisButton);
     btn_Startup_Delete->setEnabled(c.deleteButton);
+    // The menus' items follow the selection too, not only when a menu opens.
+    updateDropDown();
+    updateContextMenu();
 }
 
 void StartupPage::updateDropDown() {
