@@ -271,22 +271,10 @@ void StartupPage::retext() {
 void StartupPage::readSettings() {
     Settings s(*main_.services().registry);
     s.OpenKey(kStartupSettingsKey, true);
-    bool locationStored = false;
-    for (const auto& w : kWidths) {
-        std::optional<std::int32_t> stored = s.ReadInteger(w.value);
-        locationStored |= w.column == StartupColumn::Location && stored.has_value();
-        lstStartup->setColumnWidth(static_cast<int>(w.column), std::max(30, stored.value_or(w.fallback)));
-    }
+    for (const auto& w : kWidths)
+        lstStartup->setColumnWidth(static_cast<int>(w.column),
+                                   std::max(30, s.ReadInteger(w.value).value_or(w.fallback)));
     s.CloseKey();
-    // Without a width of the user's, the folders take the room the paths leave spare
-    // rather than being cut in the middle.
-    if (!locationStored) {
-        const int location = static_cast<int>(StartupColumn::Location), path = static_cast<int>(StartupColumn::File);
-        const int want = static_cast<QAbstractItemView*>(lstStartup)->sizeHintForColumn(location) - lstStartup->columnWidth(location);
-        const int spare = lstStartup->columnWidth(path) - std::max(80, static_cast<QAbstractItemView*>(lstStartup)->sizeHintForColumn(path));
-        if (want > 0 && spare > 0)
-            lstStartup->setColumnWidth(location, lstStartup->columnWidth(location) + std::min(want, spare));
-    }
 }
 
 void StartupPage::writeSettings() {
