@@ -252,6 +252,14 @@ void AddUninstallCommands(CLI::App& app, CommandTable& table) {
                                                << ": the administrator password was not given\n";
                                      rc = 1;
                                      break;
+                                 case uninstall::RemovalStatus::NotAuthorised:
+                                     std::cerr << "not removed: " << name
+                                               << ": no administrator authorisation could be obtained (is an "
+                                                  "authentication agent running?); or run: "
+                                               << uninstall::QuoteCommand(res.terminalCommand) << "\n";
+                                     if (!res.message.empty()) std::cerr << res.message << "\n";
+                                     rc = 1;
+                                     break;
                                  case uninstall::RemovalStatus::NotStarted:
                                      std::cerr << "not removed: " << name << ": " << res.message
                                                << "\nthe entry stays listed; to hide it: tidyrex-cli uninstall hide "

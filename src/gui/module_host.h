@@ -81,7 +81,7 @@ public:
     virtual void closeNote() = 0;
 
     // The analyzer's "Add to scan": folder joins the cleanup's targets.
-    virtual void AddScanTarget(const QString& folder) = 0;
+    virtual void AddScanTarget(const std::string& folderBytes) = 0;
     // Hands an address to the desktop (browser, file manager, viewer); says so in a
     // message over owner when nothing on the desktop could open it.
     virtual bool OpenOnDesktop(const QUrl& url, QWidget* owner = nullptr) = 0;

@@ -4,7 +4,11 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include "gui/list_keys.h"
+
 namespace tidyrex::gui {
+
+RowTable::RowTable(QWidget* parent) : QTableView(parent) { UseListKeys(this); }
 
 void RowTable::mousePressEvent(QMouseEvent* e) {
     // A right click on a row that is not highlighted highlights it alone.

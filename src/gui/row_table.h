@@ -1,6 +1,7 @@
 #pragma once
 // The list of the module pages: a table whose right click highlights the row under
-// the mouse (so the context menu acts on it) and whose cut texts show in a tool tip.
+// the mouse (so the context menu acts on it), whose cut texts show in a tool tip, and
+// whose keys are those of every list (Tab leaves it, Space toggles the row's check).
 
 #include <QTableView>
 
@@ -9,7 +10,7 @@ namespace tidyrex::gui {
 class RowTable : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit RowTable(QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -13,7 +13,8 @@ public:
     bool ScanStopRequested() const { return stopRequested_; }
     // Started with "/autoscan"; cleared when that scan ends or is stopped.
     bool AutoScanMode() const { return autoScan_; }
-    // Started with "/autodelete"; stays set for the run.
+    // Started with "/autodelete"; belongs to the start-up run alone (ended when that run
+    // finds nothing or is stopped, so a later scan asks as always).
     bool AutoDeleteMode() const { return autoDelete_; }
     // The Sound setting, read at show time and after the Options dialog's OK.
     bool SoundOn() const { return soundOn_; }
@@ -33,6 +34,7 @@ public:
     void startAutoScan() { autoScan_ = true; }
     void startAutoDelete() { autoDelete_ = true; }
     void endAutoScan() { autoScan_ = false; }
+    void endAutoDelete() { autoDelete_ = false; }
     void setSoundOn(bool on) { soundOn_ = on; }
 
 private:

@@ -479,8 +479,8 @@ QProgressBar* TfrmMain::busyProgress() const { return pnlSplash->progress(); }
 
 QLabel* TfrmMain::busyTitle() const { return pnlSplash->title(); }
 
-void TfrmMain::AddScanTarget(const QString& folder) {
-    if (cleanup_) cleanup_->startPage()->AddUserFolder(folder);
+void TfrmMain::AddScanTarget(const std::string& folderBytes) {
+    if (cleanup_) cleanup_->startPage()->AddUserFolderBytes(folderBytes);
 }
 
 void TfrmMain::ShowBusy(const QString& title, int max, int min) {

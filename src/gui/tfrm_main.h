@@ -86,7 +86,7 @@ public:
     QLabel* busyTitle() const override;
     void ShowNote(int number, QWidget* button) override;
     void closeNote() override;
-    void AddScanTarget(const QString& folder) override;
+    void AddScanTarget(const std::string& folderBytes) override;
 
     // The language list check made where the Options dialog is created: false when
     // the program must close (no Language setting and nothing to offer).

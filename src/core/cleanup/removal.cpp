@@ -81,20 +81,6 @@ bool matches(const platform::EntryStatus& now, const ItemStamp& was) {
     return true;
 }
 
-std::string describe(const std::vector<platform::OpFailure>& failures) {
-    std::string s;
-    size_t shown = 0;
-    for (const auto& f : failures) {
-        if (shown == 3) {
-            s += "; and " + std::to_string(failures.size() - shown) + " more";
-            break;
-        }
-        if (!s.empty()) s += "; ";
-        s += f.path.string() + ": " + f.reason;
-        ++shown;
-    }
-    return s.empty() ? "not removed" : s;
-}
 
 std::string notOverwrittenNote(const std::vector<fs::path>& files) {
     std::string s = "content not overwritten, other hard links keep it: ";
@@ -176,16 +162,16 @@ void removeOne(const RemovalItem& item, const RemovalRequest& req, PathReport& r
     switch (req.method) {
         case RemovalKind::Permanently:
             if (platform::RemoveTree(entry, failures)) rep.result = PathResult::Removed;
-            else rep.reason = describe(failures);
+            else rep.reason = DescribeFailures(entry.path(), failures);
             return;
         case RemovalKind::SecureRemove: {
             std::vector<platform::OpFailure> partly;
             if (platform::SecureRemoveTree(entry, failures, rep.notOverwritten, partly)) rep.result = PathResult::Removed;
-            else rep.reason = describe(failures);
+            else rep.reason = DescribeFailures(entry.path(), failures);
             if (!rep.notOverwritten.empty()) rep.note = notOverwrittenNote(rep.notOverwritten);
             if (!partly.empty())
                 rep.note += (rep.note.empty() ? "" : "; ") + std::string("overwriting could not finish, removed all the same: ") +
-                            describe(partly);
+                            DescribeFailures(entry.path(), partly);
             return;
         }
         case RemovalKind::Recycle: {
@@ -321,6 +307,22 @@ fs::path HoldingTarget(const fs::path& holdingFolder, const fs::path& item) {
         out /= drive;
     }
     return out / rel;
+}
+
+std::string DescribeFailures(const std::filesystem::path& entry, const std::vector<platform::OpFailure>& failures) {
+    std::string s;
+    std::size_t shown = 0;
+    for (const auto& f : failures) {
+        if (shown == 3) {
+            s += "; and " + std::to_string(failures.size() - shown) + " more";
+            break;
+        }
+        if (!s.empty()) s += "; ";
+        // The item's own path is already in front of its reason wherever it is shown.
+        s += f.path == entry ? f.reason : f.path.string() + ": " + f.reason;
+        ++shown;
+    }
+    return s.empty() ? "not removed" : s;
 }
 
 RemovalReport RemovePaths(const RemovalRequest& request, std::stop_token stop, const RemovalProgress& progress) {

@@ -123,6 +123,10 @@ struct RemovalReport {
 void JournalPath(journal::RunJournal& run, std::size_t number, const PathReport& report);
 
 // done counts the paths handled; current is the last component of the path at hand.
+// Why an item was not removed, from the failures below it: a failure of the item itself
+// is its reason alone (the item's path is shown in front of it), others name their path.
+std::string DescribeFailures(const std::filesystem::path& entry, const std::vector<platform::OpFailure>& failures);
+
 using RemovalProgress = std::function<void(std::size_t done, std::size_t total, std::string_view current)>;
 
 // Removes each path with the method, in order. Checks the stop token after each path

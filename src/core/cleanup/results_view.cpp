@@ -118,6 +118,8 @@ std::optional<std::size_t> ResultsView::RemoveRows(const std::vector<std::size_t
     return std::min(first, rows_.size() - 1);
 }
 
+bool FitsOnListLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
 ExclusionLines ResultsView::LocalExclusion(const std::vector<std::size_t>& rows,
                                            std::string_view emptyFolderDescription) const {
     ExclusionLines out;
@@ -125,12 +127,18 @@ ExclusionLines ResultsView::LocalExclusion(const std::vector<std::size_t>& rows,
         if (r >= rows_.size()) continue;
         std::size_t i = rows_[r];
         std::string path = std::string(temps_.Folder(i)) + std::string(temps_.Name(i));
+        if (temps_.IsFolder(i)) path.pop_back();
+        if (!FitsOnListLine(path)) {
+            out.refused.push_back(path);
+            continue;
+        }
+        out.rows.push_back(r);
+        std::string line = LiteralPattern(path);
         if (temps_.IsFolder(i)) {
-            path.pop_back();
-            if (temps_.Description(i) == emptyFolderDescription) out.emptyFolders.push_back(path);
-            else out.folders.push_back(path);
+            if (temps_.Description(i) == emptyFolderDescription) out.emptyFolders.push_back(line);
+            else out.folders.push_back(line);
         } else {
-            out.files.push_back(path);
+            out.files.push_back(line);
         }
     }
     return out;
@@ -139,19 +147,20 @@ ExclusionLines ResultsView::LocalExclusion(const std::vector<std::size_t>& rows,
 ResultsView::GlobalPlan ResultsView::GlobalExclusion(const std::vector<std::size_t>& rows) const {
     GlobalPlan plan;
     std::unordered_set<std::string> seen;
+    std::vector<Pattern> below;
     for (std::size_t r : rows) {
         if (r >= rows_.size()) continue;
         std::string folder(temps_.Folder(rows_[r]));
-        if (seen.insert(Folded(folder)).second) plan.folders.push_back(folder);
+        if (!seen.insert(Folded(folder)).second) continue;
+        if (!FitsOnListLine(folder)) {
+            plan.refused.push_back(folder);
+            continue;
+        }
+        plan.folders.push_back(LiteralPattern(folder));
+        below.emplace_back(plan.folders.back() + "*");
     }
-    std::vector<Pattern> below;
-    below.reserve(plan.folders.size());
-    for (const auto& f : plan.folders) below.emplace_back(f + "*");
     std::vector<bool> taken(rows_.size(), false);
-    for (std::size_t r : rows)
-        if (r < rows_.size()) taken[r] = true;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-        if (taken[r]) continue;
         std::string_view folder = temps_.Folder(rows_[r]);
         for (const auto& p : below)
             if (p.matches(folder)) {

@@ -26,12 +26,18 @@ inline constexpr std::size_t kBusyRowLimit = 1500;
 bool EntryExists(const std::string& path);
 using ExistsTest = std::function<bool(const std::string& path)>;
 
-// The lines a local exclusion adds to the user's list files.
+// The lines a local exclusion adds to the user's list files: patterns that match
+// exactly the chosen items (wildcard characters of their names put in sets).
 struct ExclusionLines {
     std::vector<std::string> files;         // "uexclusions.ini"
     std::vector<std::string> folders;       // "ufexclusions.ini"
     std::vector<std::string> emptyFolders;  // "uempty.ini"
+    std::vector<std::size_t> rows;          // the rows excluded
+    std::vector<std::string> refused;       // paths a list line cannot hold (a line break)
 };
+
+// Whether a list line can hold the text (no line break in it).
+bool FitsOnListLine(std::string_view text);
 inline constexpr std::string_view kUserFileExclusions = "uexclusions.ini";
 inline constexpr std::string_view kUserFolderExclusions = "ufexclusions.ini";
 inline constexpr std::string_view kUserEmptyExclusions = "uempty.ini";
@@ -78,13 +84,15 @@ public:
     // the first removed row (the last row when the list got shorter than that).
     std::optional<std::size_t> RemoveRows(const std::vector<std::size_t>& rows);
     // The lines of a local exclusion of the rows; the caller appends them, then
-    // RemoveRows takes the rows out.
+    // RemoveRows takes the excluded rows out.
     ExclusionLines LocalExclusion(const std::vector<std::size_t>& rows, std::string_view emptyFolderDescription) const;
-    // The distinct folders of the rows (for "ufexclusions.ini") and every shown row in
-    // one of them or below it, in any letter case.
+    // The distinct folders of the rows (for "ufexclusions.ini", as patterns that match
+    // exactly each folder and what lies below it) and every shown row in one of them
+    // or below it, in any letter case. A folder a list line cannot hold is refused.
     struct GlobalPlan {
         std::vector<std::string> folders;
         std::vector<std::size_t> rows;
+        std::vector<std::string> refused;
     };
     GlobalPlan GlobalExclusion(const std::vector<std::size_t>& rows) const;
 

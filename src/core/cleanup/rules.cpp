@@ -60,19 +60,6 @@ std::int64_t AgeLimitNs(std::int64_t nowNs, std::int32_t days) {
     return nowNs - static_cast<std::int64_t>(days) * dayNs;
 }
 
-std::string LiteralPattern(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '*' || c == '?' || c == '[') {
-            out += '[';
-            out += c;
-            out += ']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 RuleSnapshot SnapshotOf(const RuleLists& lists) {
     RuleSnapshot s;

@@ -30,9 +30,6 @@ struct RuleSnapshot {
 // The snapshot of loaded lists (LoadLists and LoadListOfCustomFolders already run).
 RuleSnapshot SnapshotOf(const RuleLists& lists);
 
-// A pattern that matches exactly this text (wildcard characters put in sets).
-std::string LiteralPattern(std::string_view text);
-
 class ScanRules {
 public:
     explicit ScanRules(const RuleSnapshot& snapshot);

@@ -98,14 +98,18 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
         out.message = DeleteMessage::Cancelled;
         return out;
     }
+    const bool content = results.criteria().content;
     const std::vector<std::size_t> allGo = headersLosingEveryCopy(results, out.requested, PathExists);
-    if (!allGo.empty()) {
+    // Only a question whose yes is honoured: content groups keep a last copy whatever
+    // the answer, so they are reported afterwards instead.
+    if (content) {
+        out.groupsKeptWhole = allGo.size();
+    } else if (!allGo.empty()) {
         if (!cb.confirmAllCopies || !cb.confirmAllCopies(allGo.size())) {
             out.message = DeleteMessage::Cancelled;
             return out;
         }
     }
-    const bool content = results.criteria().content;
     // Files that only share a name or size may all go once the user said so; content
     // duplicates are removed only while a copy with the same bytes stays.
     std::set<std::size_t> agreedAllGo;
@@ -162,6 +166,7 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
         if (!agreedAllGo.count(header)) {
             if (auto why = noCopyStays(results, row, *now, going, reader.get())) {
                 skip("no-copy", *why);
+                ++out.keptAsLastCopy;
                 continue;
             }
         }

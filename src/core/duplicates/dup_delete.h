@@ -36,7 +36,9 @@ using RemoveFn = std::function<bool(const std::vector<std::filesystem::path>& pa
 struct DeleteCallbacks {
     // "Are you sure you want to delete the selected (%s) element?"; false ends with nothing changed.
     std::function<bool(std::size_t count)> confirm;
-    // Every existing copy of `groups` groups is checked; false ends with nothing changed.
+    // Every existing copy of `groups` groups of files that only share a name or size is
+    // checked; false ends with nothing changed. Never asked for content duplicates: a
+    // last copy of the same bytes always stays, so such a group is left as it is.
     std::function<bool(std::size_t groups)> confirmAllCopies;
     RemoveFn remove;
     // The in-use test right before each removal; a file it reports is skipped.
@@ -52,6 +54,10 @@ struct DeleteOutcome {
     DeleteMessage message = DeleteMessage::Nothing;
     std::vector<std::string> requested;  // the collected paths
     std::vector<DupProblem> skipped;     // left in place by the re-check
+    // Content groups whose every copy was checked: left whole, a last copy never goes.
+    std::size_t groupsKeptWhole = 0;
+    // Files of `skipped` left because no copy of them would stay.
+    std::size_t keptAsLastCopy = 0;
     // The journal's records of the run (what the journal file holds), and why the file
     // could not be written, if it could not; empty when nothing was run.
     journal::RunRecord journal;

@@ -98,6 +98,8 @@ void DupResults::Build(const std::vector<TDFL>& found, SearchMode mode, const De
     }
     int number = 0;
     for (const auto& g : groups) {
+        // A file alone is no duplicate (a list saved without its other copies).
+        if (g.size() < 2) continue;
         DupRow header;
         header.kind = RowKind::Header;
         header.groupNumber = ++number;
@@ -274,8 +276,14 @@ void DupResults::RemoveGroupFromList(std::size_t headerRow, const ExistsFn& exis
     Regroup(exists);
 }
 
+namespace {
+
+bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
 std::vector<std::string> DupResults::TakeFileExclusions(std::optional<std::size_t> selectedRow,
-                                                        const ExistsFn& exists) {
+                                                        const ExistsFn& exists, std::vector<std::string>* refused) {
     std::vector<std::string> entries;
     std::vector<std::size_t> which;
     bool anyChecked = checkedCount() > 0;
@@ -283,7 +291,11 @@ std::vector<std::string> DupResults::TakeFileExclusions(std::optional<std::size_
         const DupRow& r = rows_[i];
         if (r.kind != RowKind::File) continue;
         if (anyChecked ? r.checked : (selectedRow && *selectedRow == i)) {
-            entries.push_back(r.record.FullName);
+            if (holdsLineBreak(r.record.FullName)) {
+                if (refused) refused->push_back(r.record.FullName);
+                continue;
+            }
+            entries.push_back(LiteralPattern(r.record.FullName));
             which.push_back(i);
         }
     }
@@ -293,16 +305,21 @@ std::vector<std::string> DupResults::TakeFileExclusions(std::optional<std::size_
 }
 
 std::vector<std::string> DupResults::TakeFolderExclusions(std::optional<std::size_t> selectedRow,
-                                                          const ExistsFn& exists) {
+                                                          const ExistsFn& exists, std::vector<std::string>* refused) {
     std::vector<std::string> masks;
     bool anyChecked = checkedCount() > 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const DupRow& r = rows_[i];
         if (r.kind != RowKind::File) continue;
         if (!(anyChecked ? r.checked : (selectedRow && *selectedRow == i))) continue;
-        std::string mask(FolderOf(r.record.FullName));
-        if (mask.empty() || mask.back() != '/') mask.push_back('/');
-        mask.push_back('*');
+        std::string folder(FolderOf(r.record.FullName));
+        if (folder.empty() || folder.back() != '/') folder.push_back('/');
+        if (holdsLineBreak(folder)) {
+            if (refused && std::find(refused->begin(), refused->end(), folder) == refused->end())
+                refused->push_back(folder);
+            continue;
+        }
+        std::string mask = LiteralPattern(folder) + "*";
         if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(mask);
     }
     std::vector<Pattern> prepared(masks.begin(), masks.end());

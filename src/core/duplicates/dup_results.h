@@ -85,12 +85,16 @@ public:
     void EraseRows(std::vector<std::size_t> rows);
 
     // "Add to the list of exclusions": the checked files (or the selected row) as
-    // full paths, or their folders followed by "/*". Their rows leave the list, which
-    // is then regrouped. Returns the entries to append to udupes_ex.ini, in order.
+    // patterns that match exactly their full paths, or their folders followed by "/*".
+    // Their rows leave the list, which is then regrouped. Returns the entries to append
+    // to udupes_ex.ini, in order. A path a list line cannot hold (a line break) is
+    // added to refused and its row stays.
     std::vector<std::string> TakeFileExclusions(std::optional<std::size_t> selectedRow,
-                                                const ExistsFn& exists = PathExists);
+                                                const ExistsFn& exists = PathExists,
+                                                std::vector<std::string>* refused = nullptr);
     std::vector<std::string> TakeFolderExclusions(std::optional<std::size_t> selectedRow,
-                                                  const ExistsFn& exists = PathExists);
+                                                  const ExistsFn& exists = PathExists,
+                                                  std::vector<std::string>* refused = nullptr);
 
 private:
     void setGroup(std::size_t headerRow, bool checked);

@@ -70,8 +70,13 @@ ShellIntegration::ShellIntegration(platform::Registry& registry, Options& option
 bool ShellIntegration::AskRecycleBinVerb(const Localisation& language, const AskYesNo& ask) {
     if (options_.UpdateRecycleBin().has_value()) return false;
     std::string title = language.Text("Main", "UpdateYourSystem", "Update");
-    std::string text = FillBreaks(language.Text(
-        "Main", "UpdateRecycleBin", "Do you want to add \u201CDisk cleanup\u201D option to %s Recycle Bin context menu?"));
+    // Where the command goes as a launcher (Linux) the question names the launcher.
+    std::string text =
+        places_.launcherFile.empty()
+            ? FillBreaks(language.Text("Main", "UpdateRecycleBin",
+                                       "Do you want to add \u201CDisk cleanup\u201D option to %s Recycle Bin context menu?"))
+            : language.Text("Main", "UpdateLauncher",
+                            "Do you want to add a \u201CDisk cleanup\u201D launcher to your applications menu?");
     bool yes = ask && ask(title, text);
     if (yes) InstallRecycleBinVerb(language.Text("Main", "TX", "Disk cleanup"));
     options_.setBool("UpdateRecycleBin", yes);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/startup/desktop_entry.h"
+#include "core/startup/launcher_check.h"
 #include "platform/file_io.h"
 
 namespace tidyrex::startup {
@@ -78,6 +79,28 @@ std::set<fs::path> overrideFiles(const StartupConfig& c) {
     return out;
 }
 
+// Why the session starts nothing from the launcher, in the user's words; empty: it starts.
+std::string neverStartsText(const StartupConfig& c, const DesktopEntry& entry) {
+    auto why = WhyNeverStarts(entry, c.currentDesktop, c.searchPath);
+    if (!why) return {};
+    switch (why->why) {
+        case NeverStartsWhy::NoMainGroup:
+            return c.Text("StartupManager", "NeverNoGroup", "Never starts: the file has no [Desktop Entry] group.");
+        case NeverStartsWhy::NoExec:
+            return c.Text("StartupManager", "NeverNoExec", "Never starts: the file names no program to start (no Exec).");
+        case NeverStartsWhy::OnlyShowIn:
+            return c.Text("StartupManager", "NeverOnlyShowIn",
+                          "Never starts in this desktop: it is only for (OnlyShowIn)") + " " + why->detail;
+        case NeverStartsWhy::NotShowIn:
+            return c.Text("StartupManager", "NeverNotShowIn",
+                          "Never starts in this desktop: it is not for (NotShowIn)") + " " + why->detail;
+        case NeverStartsWhy::TryExecMissing:
+            return c.Text("StartupManager", "NeverTryExec",
+                          "Never starts: the program it needs (TryExec) is not installed:") + " " + why->detail;
+    }
+    return {};
+}
+
 std::string tooLargeNote(const fs::path& p) {
     return p.string() + ": larger than " + std::to_string(kLauncherMaxBytes / (1024 * 1024)) + " MiB, not read";
 }
@@ -118,6 +141,8 @@ void readFolder(const StartupConfig& c, const fs::path& folder, bool withSubFold
         if (c.desktopRules && (nested || IsSwitchedOff(entry))) {
             row.Status = EntryStatus::Disabled;
             row.switchedOffInPlace = true;
+        } else if (c.desktopRules && bytes) {
+            row.neverStarts = neverStartsText(c, entry);
         }
         rows.push_back(std::move(row));
     }
@@ -150,7 +175,7 @@ void ReadRunKey(const StartupConfig& config, const StartupLocation& location, st
         auto v = reg.readValue(location.root, location.keyPath, name);
         // The system starts only text values; others are not listed.
         if (!v || v->type != RegType::String) continue;
-        rows.push_back({name, EntryStatus::Active, EntryType::Registry, v->text, location.displayName, false, {}});
+        rows.push_back({name, EntryStatus::Active, EntryType::Registry, v->text, location.displayName, false, {}, {}});
     }
 }
 

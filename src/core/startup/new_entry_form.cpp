@@ -64,6 +64,13 @@ StartupEntry NewEntryRow(const StartupConfig& config, const EntryPlace& place, s
     return row;
 }
 
+std::optional<std::filesystem::path> SystemLauncherHiddenBy(const StartupConfig& config, const EntryPlace& place,
+                                                            std::string_view name) {
+    if (!place.offered || place.location || !config.desktopRules || !SameFolder(place.folder, config.userFolder))
+        return std::nullopt;
+    return ShadowedSystemLauncher(config, NewEntryRow(config, place, name).Name);
+}
+
 OpResult CreateEntry(const StartupConfig& config, const EntryPlace& place, std::string_view name,
                      std::string_view command) {
     if (!place.offered) return {OpOutcome::NotApplicable, {}};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,11 @@ std::size_t FirstOfferedPlace(const std::array<EntryPlace, kPlaceCount>& places)
 
 // The row the list shows for an entry created at the place under name (to select it).
 StartupEntry NewEntryRow(const StartupConfig& config, const EntryPlace& place, std::string_view name);
+
+// The system launcher a new entry of that name at the place would hide from this user
+// (a user launcher of the same file name takes its place), or nullopt.
+std::optional<std::filesystem::path> SystemLauncherHiddenBy(const StartupConfig& config, const EntryPlace& place,
+                                                            std::string_view name);
 
 // Writes the new entry at the place: a registry value, or a launcher file named after
 // name in the place's folder. NotApplicable for a place not offered.

@@ -198,6 +198,13 @@ OpResult disableSystem(const StartupConfig& c, StartupEntry& row, const fs::path
     return res;
 }
 
+// A launcher created here over a system one, which started until then: taking it away
+// gives the system one back.
+bool createdOverSystem(const fs::path& launcher) {
+    auto bytes = ReadLauncherFile(launcher);
+    return bytes && ParseDesktopEntry(*bytes).flag(kCreatedOverSystemKey).value_or(false);
+}
+
 OpResult disableLink(const StartupConfig& c, StartupEntry& row) {
     fs::path folder = row.Location;
     fs::path launcher = folder / row.Name;
@@ -205,7 +212,7 @@ OpResult disableLink(const StartupConfig& c, StartupEntry& row) {
     if (IsSystemFolder(c, folder)) return disableSystem(c, row, launcher);
     // A user launcher that hides a system one: taking it away would start the system one.
     std::optional<fs::path> shadowed;
-    if (SameFolder(folder, c.userFolder)) shadowed = ShadowedSystemLauncher(c, row.Name);
+    if (SameFolder(folder, c.userFolder) && !createdOverSystem(launcher)) shadowed = ShadowedSystemLauncher(c, row.Name);
     std::optional<std::string> bytes;
     if (shadowed && !(bytes = ReadLauncherFile(launcher)))
         return changeFailed(c, row.Name, "cannot read " + launcher.string());
@@ -453,7 +460,7 @@ OpResult deleteEntry(const StartupConfig& config, const StartupEntry& row) {
         fs::path folder = row.Location;
         fs::path launcher = folder / row.Name;
         if (IsSystemFolder(config, folder)) return systemEntry();
-        if (SameFolder(folder, config.userFolder))
+        if (SameFolder(folder, config.userFolder) && !createdOverSystem(launcher))
             if (auto system = ShadowedSystemLauncher(config, row.Name))
                 return deleteKeepingShadow(config, row, launcher, *system);
         std::error_code ec;
@@ -592,6 +599,8 @@ OpResult CreateLauncher(const StartupConfig& config, const fs::path& folder, std
     std::string title(name);
     std::string bytes = "[Desktop Entry]\nType=Application\nName=" + EscapeDesktopString(title) +
                         "\nExec=" + *exec + "\n";
+    if (config.desktopRules && SameFolder(folder, config.userFolder) && ShadowedSystemLauncher(config, fileName))
+        bytes += std::string(kCreatedOverSystemKey) + "=true\n";
     if (!platform::WriteFileAtomic(target, bytes, &error)) return changeFailed(config, name, error);
     return {};
 }

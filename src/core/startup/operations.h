@@ -69,7 +69,10 @@ OpResult CreateRunValue(const StartupConfig& config, const StartupLocation& loca
 
 // Writes a new launcher "<name>.desktop" into folder (the user folder is created when
 // missing) that starts command; refused for a name that cannot be a file name, a
-// command with a line break, or an existing file.
+// command with a line break, or an existing file. A launcher that takes the place of a
+// system one (same file name in the user folder) is marked so: deleting or disabling it
+// later gives the system one back instead of switching it off.
+inline constexpr std::string_view kCreatedOverSystemKey = "X-Tidyrex-Created-Over-System";
 OpResult CreateLauncher(const StartupConfig& config, const std::filesystem::path& folder, std::string_view name,
                         std::string_view command);
 

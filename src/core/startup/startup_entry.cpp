@@ -54,6 +54,7 @@ StartupConfig LinuxStartupConfig(const platform::Environment& env, platform::Reg
     if (c.commonFolders.empty()) c.commonFolders.push_back("/etc/xdg/autostart");
     c.storeFolder = dataFolder / kDisabledStartupFolderName;
     c.searchPath = env.variable("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    c.currentDesktop = env.variable("XDG_CURRENT_DESKTOP").value_or("");
     return c;
 }
 

@@ -28,6 +28,8 @@ struct StartupEntry {
     // A launcher switched off in its own file by another program (not in the store).
     bool switchedOffInPlace = false;
     std::string Icon;  // the launcher's Icon= (a theme name or a path); empty: none
+    // A launcher the session reads but that starts nothing: why (empty: it starts).
+    std::string neverStarts;
     bool operator==(const StartupEntry&) const = default;
 };
 
@@ -64,6 +66,8 @@ struct StartupConfig {
     // launcher that starts command (false with a reason). Empty: desktop entries.
     std::function<std::string(const std::filesystem::path&)> readLauncherTarget;
     std::function<bool(const std::filesystem::path&, std::string_view command, std::string* error)> writeLauncher;
+    // $XDG_CURRENT_DESKTOP: the running desktop's names, for OnlyShowIn and NotShowIn.
+    std::string currentDesktop;
     TextLookup text;  // empty: English defaults
     // Where deletions are journaled (the data folder's Journal; empty folder: in memory only).
     journal::JournalPlace journal;

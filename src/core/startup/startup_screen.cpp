@@ -158,7 +158,10 @@ std::string StartupScreen::CellText(std::size_t i, int column) const {
     const StartupEntry& r = rows_[i];
     switch (static_cast<StartupColumn>(column)) {
         case StartupColumn::Name: return r.Name;
-        case StartupColumn::Status: return StatusText(config_, r.Status);
+        case StartupColumn::Status:
+            if (r.Status == EntryStatus::Active && !r.neverStarts.empty())
+                return config_.Text("StartupManager", "RecStatusNeverStarts", "Never starts");
+            return StatusText(config_, r.Status);
         case StartupColumn::Type: return TypeText(config_, r.Type);
         case StartupColumn::File: return r.File;
         case StartupColumn::Location:
@@ -173,6 +176,7 @@ std::string StartupScreen::CellText(std::size_t i, int column) const {
 std::string StartupScreen::RowNote(std::size_t i) const {
     const StartupEntry& r = rows_[i];
     if (r.Type != EntryType::Link) return {};
+    if (r.Status == EntryStatus::Active && !r.neverStarts.empty()) return r.neverStarts;
     if (std::string copy = OverrideCopy(i); !copy.empty())
         return fill(config_.Text("StartupManager", "NoteOverride",
                                  "Switched off for this user by a copy with Hidden=true: %s. The system's own "

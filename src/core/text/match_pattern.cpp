@@ -253,4 +253,19 @@ bool Pattern::greedy(std::size_t total, Decode decodeAt) const {
 
 bool MatchPattern(std::string_view text, std::string_view pattern) { return Pattern(pattern).matches(text); }
 
+std::string LiteralPattern(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '*' || c == '?' || c == '[') {
+            out += '[';
+            out += c;
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace tidyrex

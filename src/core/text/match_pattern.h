@@ -63,6 +63,11 @@ private:
 // Convenience for one-off tests (prepares the pattern each time).
 bool MatchPattern(std::string_view text, std::string_view pattern);
 
+// A pattern that matches exactly this text (as the matcher compares, without regard
+// to case): "*", "?" and "[" each go into a one-character set ("[*]", "[?]", "[[]");
+// "]" outside a set already stands for itself.
+std::string LiteralPattern(std::string_view text);
+
 // Lower-cases the letters the matcher folds (for the skip lists and comparisons).
 std::string FoldCase(std::string_view text);
 

@@ -343,9 +343,16 @@ RemovalResult PackageRemover::Execute(const RemovalPlan& plan,
     }
     bool elevated = (plan.kind == RemovalKind::Dpkg || plan.kind == RemovalKind::Snap) && !system_.elevation.empty();
     if (elevated && r.outcome.signal == 0 && (r.outcome.exitCode == 126 || r.outcome.exitCode == 127)) {
-        // pkexec: the dialog was dismissed (126) or the user is not allowed (127).
-        r.status = RemovalStatus::Cancelled;
+        // pkexec: the dialog was dismissed (126); no authorisation could be obtained,
+        // often because no authentication agent runs to ask for the password (127).
+        r.status = r.outcome.exitCode == 126 ? RemovalStatus::Cancelled : RemovalStatus::NotAuthorised;
         r.message = LastLines(text, 4);
+        if (r.status == RemovalStatus::NotAuthorised) {
+            r.terminalCommand = {"sudo"};
+            r.terminalCommand.insert(r.terminalCommand.end(),
+                                     plan.command.begin() + static_cast<std::ptrdiff_t>(system_.elevation.size()),
+                                     plan.command.end());
+        }
         return r;
     }
     r.remaining = StillInstalled(plan);
@@ -383,6 +390,7 @@ void journalResult(journal::RunJournal& run, std::size_t number, const RemovalRe
         case RemovalStatus::Removed: run.outcome(number, ItemStatus::Done, "removed"); break;
         case RemovalStatus::Declined: run.outcome(number, ItemStatus::Skipped, "declined", "the user said no"); break;
         case RemovalStatus::Cancelled: run.outcome(number, ItemStatus::Skipped, "cancelled", why); break;
+        case RemovalStatus::NotAuthorised: run.outcome(number, ItemStatus::Skipped, "not-authorised", why); break;
         case RemovalStatus::NotStarted: run.outcome(number, ItemStatus::Failed, "not-started", why); break;
         case RemovalStatus::Failed: run.outcome(number, ItemStatus::Failed, "failed", why); break;
     }

@@ -66,7 +66,8 @@ enum class RemovalStatus {
     Removed,      // the tool ended well and nothing of the set is installed any more
     Declined,     // the user said no (also to a set that changed)
     NotStarted,   // no plan could be made or the tool could not be started
-    Cancelled,    // the password prompt was dismissed or refused
+    Cancelled,    // the password prompt was dismissed
+    NotAuthorised,  // no password could be asked (no authentication agent) or the user may not
     Failed,       // the tool failed, or something of the set is still installed
 };
 
@@ -77,6 +78,8 @@ struct RemovalResult {
     platform::ProcessOutcome outcome;
     std::string message;                 // the tool's own message (its last lines) or why not
     std::vector<std::string> remaining;  // packages of the plan still installed afterwards
+    // NotAuthorised: the same removal as the user can run it in a terminal ("sudo ...").
+    std::vector<std::string> terminalCommand;
 };
 
 // The lines a tool wrote last, for a failure message.

@@ -1,14 +1,22 @@
 #include "core/uninstall/uninstall_screen.h"
 
+#include <algorithm>
+
 namespace tidyrex::uninstall {
 
 LoadedInventory LoadForScreen(const UninstallConfig& config, bool previousDescending, int publisherIndex,
-                              std::size_t publisherCount) {
+                              std::size_t publisherCount, const std::string& publisherName) {
     LoadedInventory out;
     out.inventory = std::make_unique<UninstallInventory>(config);
     // The publisher list is built in the direction the last header clicks left.
     out.inventory->SortDescending = previousDescending;
     out.publisherIndex = out.inventory->Refresh(publisherIndex, publisherCount, &out.publishers);
+    // The list may come in the other direction: the same publisher, wherever it is now.
+    if (!publisherName.empty() && out.publishers.size() == publisherCount) {
+        auto at = std::find(out.publishers.begin() + (out.publishers.empty() ? 0 : 1), out.publishers.end(),
+                            publisherName);
+        out.publisherIndex = at == out.publishers.end() ? 0 : static_cast<int>(at - out.publishers.begin());
+    }
     return out;
 }
 

@@ -21,10 +21,11 @@ struct LoadedInventory {
 };
 
 // Loads a fresh inventory: the publisher list in the direction left from before, then
-// by name ascending; the publisher index is kept when the number of publishers did not
-// change, else 0. Touches no screen state, so it may run on any thread.
+// by name ascending. While the number of publishers did not change the choice is kept:
+// by publisherName when one is given (the list may come in the other direction), else
+// by index; otherwise it goes back to 0. Touches no screen state, so it may run on any thread.
 LoadedInventory LoadForScreen(const UninstallConfig& config, bool previousDescending, int publisherIndex,
-                              std::size_t publisherCount);
+                              std::size_t publisherCount, const std::string& publisherName = {});
 
 enum class ActionState { Enable, Disable, Keep };
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include <random>
 
@@ -27,6 +28,7 @@
 #include "gui/analyzer/share_bar_delegate.h"
 #include "gui/analyzer/tfrm_diagram.h"
 #include "gui/file_info_dialog.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 #include "gui/shell_actions.h"
 #include "gui/module_host.h"
@@ -38,6 +40,19 @@ using analyzer::FolderTree;
 using analyzer::TreeNode;
 
 namespace {
+
+analyzer::ScreenFacts FactsOf(bool busy, const TreeNode* node, const AnalyzerRow* row,
+                              const std::vector<AnalyzerRow>& rows) {
+    analyzer::ScreenFacts f;
+    f.busy = busy;
+    f.nodeSelected = node != nullptr;
+    f.nodeIsRoot = node && node->isRoot();
+    f.row = row;
+    f.hasRows = !rows.empty();
+    f.diagramData = analyzer::DiagramAvailable(rows);
+    return f;
+}
+
 
 constexpr std::string_view kAnalyzerKey = "\\Software\\Pelmora Software\\Tidyrex\\Analyzer";
 constexpr int kNodeRole = Qt::UserRole + 1;
@@ -137,6 +152,7 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
     auto* tree = new FolderTreeWidget(splitter_);
     TreeView = tree;
     TreeView->setObjectName("TreeView");
+    UseListKeys(TreeView);
     TreeView->setMinimumWidth(50);
     TreeView->setHeaderHidden(true);
     TreeView->setColumnCount(1);
@@ -162,6 +178,7 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
     auto* rows = new RowsView(splitter_);
     lstDirs = rows;
     lstDirs->setObjectName("lstDirs");
+    UseListKeys(lstDirs);
     model_ = new AnalyzerRowsModel(module_.host().services().locale, this);
     model_->setFolderIcon(style()->standardIcon(QStyle::SP_DirIcon));
     lstDirs->setModel(model_);
@@ -190,8 +207,11 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
         if (btn_Analyzer_Back->isEnabled()) btn_Analyzer_Back->click();
     };
     rows->onMenu = [this](const QPoint& at) { showContextMenu(at); };
+    // The state of the moment, not the menu's (refreshed only when it opens).
     connect(lstDirs, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (i.isValid() && pmnuAnalyzer_Open->isEnabled()) OpenRow();
+        if (i.isValid() &&
+            analyzer::MenuStatesOf(FactsOf(busy_, selectedNode(), selectedRow(), model_->rows())).open)
+            OpenRow();
     });
     connect(lstDirs->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateStates(); });
     connect(lstDirs->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStates(); });
@@ -285,7 +305,9 @@ void AnalyzerPage::saveLayout() { writeSettings(); }
 void AnalyzerPage::readSettings() {
     Settings s(*module_.host().services().registry);
     s.OpenKey(kAnalyzerKey, true);
-    int col1 = s.ReadInteger("Col1").value_or(100);
+    std::optional<std::int32_t> storedCol1 = s.ReadInteger("Col1");
+    fitSizeColumn_ = !storedCol1;
+    int col1 = storedCol1.value_or(100);
     int col2 = s.ReadInteger("Col2").value_or(100);
     int tree = s.ReadInteger("Tree").value_or(250);
     s.CloseKey();
@@ -501,7 +523,8 @@ void AnalyzerPage::AddToScan() {
     if (busy_) return;
     auto folder = analyzer::RowFolder(currentFolder_, selectedRow());
     if (!folder) return;
-    module_.host().AddScanTarget(Q(*folder));
+    // The bytes as they are: a name that is not UTF-8 would not survive a QString.
+    module_.host().AddScanTarget(*folder);
 }
 
 void AnalyzerPage::Properties() {
@@ -547,6 +570,18 @@ void AnalyzerPage::analysisEnded(const analyzer::FolderAnalysis& result) {
     std::vector<AnalyzerRow> rows = result.rows;
     analyzer::SortAfterAnalysis(rows, sort_);
     model_->setRows(std::move(rows));
+    // Sizes of gigabytes are long: the first-shown column takes its widest text.
+    if (fitSizeColumn_ && !result.stopped)
+        lstDirs->setColumnWidth(AnalyzerRowsModel::kSize,
+                                std::max(lstDirs->columnWidth(AnalyzerRowsModel::kSize),
+                                         static_cast<QAbstractItemView*>(lstDirs)->sizeHintForColumn(AnalyzerRowsModel::kSize)));
+    // The status line says what the rows cannot: a stop, and folders that could not be read.
+    QString status = Q(currentFolder_);
+    if (result.stopped) status += " - " + module_.Text("Analyzer", "Stopped", "analysis stopped: sizes not known");
+    if (result.unreadableFolders > 0)
+        status += " - " + module_.Text("Analyzer", "Unreadable", "%s folder(s) could not be read and count as 0")
+                              .replace("%s", QString::number(result.unreadableFolders));
+    SB_Analyzer->setText(status);
     if (sort_.column) {
         lstDirs->header()->setSortIndicatorShown(true);
         lstDirs->header()->setSortIndicator(static_cast<int>(*sort_.column),
@@ -557,19 +592,6 @@ void AnalyzerPage::analysisEnded(const analyzer::FolderAnalysis& result) {
 
 // ---- states --------------------------------------------------------------------
 
-namespace {
-analyzer::ScreenFacts FactsOf(bool busy, const TreeNode* node, const AnalyzerRow* row,
-                              const std::vector<AnalyzerRow>& rows) {
-    analyzer::ScreenFacts f;
-    f.busy = busy;
-    f.nodeSelected = node != nullptr;
-    f.nodeIsRoot = node && node->isRoot();
-    f.row = row;
-    f.hasRows = !rows.empty();
-    f.diagramData = analyzer::DiagramAvailable(rows);
-    return f;
-}
-}  // namespace
 
 void AnalyzerPage::updateStates() {
     analyzer::ToolbarStates s =
@@ -578,7 +600,7 @@ void AnalyzerPage::updateStates() {
     btn_Analyzer_Back->setEnabled(s.back);
     btn_Analyzer_Refresh->setEnabled(s.refresh);
     btn_Analyzer_Diagram->setEnabled(s.diagram);
-    if (busy_) updateMenuStates();
+    updateMenuStates();
 }
 
 void AnalyzerPage::updateMenuStates() {

@@ -89,6 +89,8 @@ private:
     std::unique_ptr<analyzer::FolderTree> folders_;
     std::string currentFolder_;
     bool busy_ = false;
+    // No width of the size column is stored: it is fitted to its texts after an analysis.
+    bool fitSizeColumn_ = false;
     bool syncing_ = false;  // items are being built: expansions load nothing
     analyzer::RowSortState sort_;
     TfrmDiagram* diagram_ = nullptr;

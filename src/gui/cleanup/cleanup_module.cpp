@@ -335,6 +335,9 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     stats_->nextButton()->setEnabled(true);
     host_.state().endAutoScan();
     bool found = !temps_.empty();
+    // The unattended removal belongs to the start-up run alone: when that run found
+    // nothing, or the user stopped it, the window stays and later scans ask as always.
+    if (!found || stopped) host_.state().endAutoDelete();
     emit scanFinished(found);
     if (found) NextResult();
 }

@@ -21,6 +21,7 @@
 #include "core/settings/data_folder.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/cleanup/results_model.h"
+#include "gui/path_text.h"
 #include "gui/qt_text.h"
 #include "gui/module_host.h"
 #include "gui/file_info_dialog.h"
@@ -364,14 +365,19 @@ void ScanResultsPage::LocalExclusion() {
         {&lines.files, cleanup::kUserFileExclusions},
         {&lines.folders, cleanup::kUserFolderExclusions},
         {&lines.emptyFolders, cleanup::kUserEmptyExclusions}};
+    bool written = true;
     for (const auto& [list, name] : files) {
         if (list->empty()) continue;
         std::string error;
-        if (!AppendListLines(config / std::string(name), *list, &error))
+        if (!AppendListLines(config / std::string(name), *list, &error)) {
+            written = false;
             module_.host().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                               BoxIcon::Warning);
+        }
     }
-    removeRows(rows, false);
+    refuseLines(lines.refused);
+    // A row leaves the list only when its exclusion is on file.
+    if (written) removeRows(lines.rows, false);
 }
 
 void ScanResultsPage::GlobalExclusion() {
@@ -380,10 +386,24 @@ void ScanResultsPage::GlobalExclusion() {
     cleanup::ResultsView::GlobalPlan plan = module_.view().GlobalExclusion(rows);
     std::filesystem::path file = ConfigFolderOf(module_.host().dataFolder()) / std::string(cleanup::kUserFolderExclusions);
     std::string error;
-    if (!AppendListLines(file, plan.folders, &error))
+    bool written = plan.folders.empty() || AppendListLines(file, plan.folders, &error);
+    if (!written)
         module_.host().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                           BoxIcon::Warning);
-    removeRows(plan.rows, false);
+    refuseLines(plan.refused);
+    if (written) removeRows(plan.rows, false);
+}
+
+void ScanResultsPage::refuseLines(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    QStringList names;
+    for (const auto& p : paths) names << PathOnOneLine(p);
+    module_.host().prompter().message(
+        this, module_.Text("Main", "Attention", "Attention"),
+        module_.Text("Find", "mess_LineBreak",
+                     "A list line cannot hold a path with a line break. Not added to the exclusions:") +
+            "\n" + names.join('\n'),
+        BoxIcon::Warning);
 }
 
 void ScanResultsPage::OpenFolder() {

@@ -79,6 +79,8 @@ private:
     void updateButtons();
     void updateMenu();
     void removeRows(const std::vector<std::size_t>& rows, bool highlightAfter);
+    // Tells which paths were not added to an exclusion list (a line cannot hold them).
+    void refuseLines(const std::vector<std::string>& paths);
     void restoreWidths();
 
     CleanupModule& module_;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 
 #include "core/frame/program_info.h"
 #include "gui/cleanup/cleanup_module.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 #include "gui/module_host.h"
 
@@ -57,6 +59,7 @@ ScanStartPage::ScanStartPage(CleanupModule& module, QWidget* parent) : ModulePag
     auto* tree = new TargetTree(this);
     DriveListBox = tree;
     DriveListBox->setObjectName("DriveListBox");
+    UseListKeys(DriveListBox);
     DriveListBox->setColumnCount(4);
     DriveListBox->setRootIsDecorated(false);
     DriveListBox->setUniformRowHeights(true);
@@ -313,9 +316,11 @@ void ScanStartPage::targetItemChanged(QTreeWidgetItem* item, int column) {
 
 void ScanStartPage::SaveCheckedDrives() { module_.targets().SaveCheckedDrives(module_.host().options()); }
 
-void ScanStartPage::AddUserFolder(const QString& path) {
-    if (!path.isEmpty()) {
-        module_.targets().AddUserFolder(S(path));
+void ScanStartPage::AddUserFolder(const QString& path) { AddUserFolderBytes(QFile::encodeName(path).toStdString()); }
+
+void ScanStartPage::AddUserFolderBytes(const std::string& path) {
+    if (!path.empty()) {
+        module_.targets().AddUserFolder(path);
         rowsFromTargets();
     }
     UpdateScanButton();

@@ -4,6 +4,8 @@
 
 #include "gui/module_page.h"
 
+#include <string>
+
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -36,6 +38,8 @@ public:
     void SaveCheckedDrives();
     // Adds a folder row (the Add button, the analyzer's command).
     void AddUserFolder(const QString& path);
+    // The same for a path as the file system spells it (bytes that need not be UTF-8).
+    void AddUserFolderBytes(const std::string& path);
     void RemoveUserFolder();
     // Add path: the folder dialog, then AddUserFolder.
     void AddPath();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/cleanup/cleanup_module.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 
 namespace tidyrex::gui {
@@ -88,6 +89,7 @@ StatsPanel::StatsPanel(CleanupModule& module, QWidget* parent) : QFrame(parent),
 
     lstStatTypes = new QTableWidget(kFirstGroupRow, 2, this);
     lstStatTypes->setObjectName("lstStatTypes");
+    UseListKeys(lstStatTypes);
     lstStatTypes->horizontalHeader()->hide();
     lstStatTypes->verticalHeader()->hide();
     lstStatTypes->setShowGrid(true);

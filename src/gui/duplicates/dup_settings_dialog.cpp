@@ -21,6 +21,7 @@
 #include "core/duplicates/dup_screen.h"
 #include "core/settings/settings.h"
 #include "gui/duplicates/dupes_module.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 #include "gui/module_host.h"
 
@@ -110,6 +111,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     auto* gbW = Group("gb_Wildcards", fg);
     memo_Wildcards = new QTableWidget(0, 2, gbW);
     memo_Wildcards->setObjectName("memo_Wildcards");
+    UseListKeys(memo_Wildcards);
     memo_Wildcards->horizontalHeader()->setStretchLastSection(true);
     memo_Wildcards->verticalHeader()->hide();
     memo_Wildcards->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -300,6 +302,7 @@ TfrmDupAddNewGroup::TfrmDupAddNewGroup(DupesModule& module, std::vector<FileGrou
     auto* left = new QVBoxLayout;
     lv_Groups = new QTreeWidget(this);
     lv_Groups->setObjectName("lv_Groups");
+    UseListKeys(lv_Groups);
     lv_Groups->setRootIsDecorated(false);
     lv_Groups->setAlternatingRowColors(true);
     lv_Groups->setStyleSheet("QTreeWidget { alternate-background-color: white; background: rgb(245,245,245); }");

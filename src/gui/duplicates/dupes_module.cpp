@@ -24,6 +24,7 @@
 #include "gui/duplicates/dupes_search_page.h"
 #include "gui/duplicates/dupes_settings_page.h"
 #include "gui/journal_report.h"
+#include "gui/path_text.h"
 #include "gui/qt_text.h"
 #include "gui/system_sound.h"
 #include "gui/module_host.h"
@@ -266,11 +267,26 @@ void DupesModule::removalEnded() {
             text = Text("Find", "Stopped", "Removal process has been interrupted by the user.");
             break;
         case DeleteMessage::Success: text = Text("Find", "Success", "All selected items was deleted successfully."); break;
-        case DeleteMessage::Success2:
-            text = Text("Find", "Success2",
-                        "Some selected items were not deleted. They may be used by other programs or by the "
-                        "operating system.");
+        case DeleteMessage::Success2: {
+            // The real reason first: a last copy stays whatever was checked.
+            QStringList reasons;
+            if (outcome.groupsKeptWhole > 0)
+                reasons << Text("Dupes", "mess_GroupsKept",
+                                "Every copy of %s group(s) was checked. A last copy is never deleted, so those "
+                                "groups were left as they are.")
+                               .replace("%s", QString::number(outcome.groupsKeptWhole));
+            else if (outcome.keptAsLastCopy > 0)
+                reasons << Text("Dupes", "mess_LastCopyKept",
+                                "%s file(s) were not deleted: no copy of them would have stayed.")
+                               .replace("%s", QString::number(outcome.keptAsLastCopy));
+            if (reasons.isEmpty() ||
+                journal::Summarize(JournaledRun(outcome.journal)).leftBehind.size() > outcome.keptAsLastCopy)
+                reasons << Text("Find", "Success2",
+                                "Some selected items were not deleted. They may be used by other programs or by the "
+                                "operating system.");
+            text = reasons.join("\n");
             break;
+        }
         default: break;
     }
     if (!text.isEmpty()) {
@@ -368,6 +384,13 @@ bool DupesModule::SaveListTo(const QString& file) {
     if (!saved.ok) {
         host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), Q(saved.error), BoxIcon::Warning);
         return false;
+    }
+    // The list is saved in part: say which files it leaves out.
+    if (!saved.skipped.empty()) {
+        QStringList lines{Text("Dupes", "mess_NotSaved",
+                               "The list was saved without these files: a list line cannot hold their paths.")};
+        for (const auto& p : saved.skipped) lines << PathOnOneLine(p);
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), lines.join('\n'), BoxIcon::Warning);
     }
     return true;
 }

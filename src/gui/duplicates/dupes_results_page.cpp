@@ -16,6 +16,8 @@
 #include "gui/duplicates/dupes_list_model.h"
 #include "gui/duplicates/dupes_module.h"
 #include "gui/file_info_dialog.h"
+#include "gui/list_keys.h"
+#include "gui/path_text.h"
 #include "gui/qt_text.h"
 #include "gui/shell_actions.h"
 #include "gui/module_host.h"
@@ -57,15 +59,17 @@ const int kDefaultWidths[10] = {150, 0, 80, 75, 75, 75, 75, 150, 150, 150};
 DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     setObjectName("DupesTab_Results");
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
+    // The list keeps a margin from the window's edge, as on the other pages.
+    v->setContentsMargins(4, 4, 4, 0);
     auto* bar = new QToolBar(this);
     bar->setObjectName("ToolBar_Dupes");
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Captions under the icons: the four buttons fit the page of the smallest window.
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto tool = [&](const char* name, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(bar);
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         bar->addWidget(b);
         return b;
     };
@@ -108,6 +112,7 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     model_ = new DupesListModel(module_, this);
     DupesList = new QTreeView(this);
     DupesList->setObjectName("DupesList");
+    UseListKeys(DupesList);
     DupesList->setModel(model_);
     DupesList->setRootIsDecorated(false);
     DupesList->setUniformRowHeights(true);
@@ -221,12 +226,23 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     connect(menuAction(MI::RegroupList), &QAction::triggered, this, [this] { runRowAction(RowAction::Regroup); });
     auto exclusions = [this](bool folders) {
         return [this, folders] {
-            std::vector<std::string> entries;
+            std::vector<std::string> entries, refused;
             withRows([&] {
-                entries = folders ? module_.results().TakeFolderExclusions(selectedRow())
-                                  : module_.results().TakeFileExclusions(selectedRow());
+                entries = folders ? module_.results().TakeFolderExclusions(selectedRow(), PathExists, &refused)
+                                  : module_.results().TakeFileExclusions(selectedRow(), PathExists, &refused);
             });
-            AppendDupeExclusions(module_.configFolder(), entries);
+            QStringList problems;
+            std::string error;
+            if (!entries.empty() && !AppendDupeExclusions(module_.configFolder(), entries, &error)) problems << Q(error);
+            if (!refused.empty()) {
+                problems << module_.Text("Find", "mess_LineBreak",
+                                         "A list line cannot hold a path with a line break. Not added to the "
+                                         "exclusions:");
+                for (const auto& p : refused) problems << PathOnOneLine(p);
+            }
+            if (!problems.isEmpty())
+                module_.host().prompter().message(this, module_.Text("Main", "Attention", "Attention"),
+                                                  problems.join('\n'), BoxIcon::Warning);
         };
     };
     connect(pm_Dupes_Local, &QAction::triggered, this, exclusions(false));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/duplicates/dupes_module.h"
+#include "gui/list_keys.h"
 #include "gui/module_host.h"
 
 namespace tidyrex::gui {
@@ -24,6 +25,7 @@ DupesSearchPage::DupesSearchPage(DupesModule& module) : module_(module) {
     v->addWidget(lbl_Dupes_Wait);
     lst_Dupes_Stats = new QTreeWidget(this);
     lst_Dupes_Stats->setObjectName("lst_Dupes_Stats");
+    UseListKeys(lst_Dupes_Stats);
     lst_Dupes_Stats->setColumnCount(2);
     lst_Dupes_Stats->setHeaderHidden(true);
     lst_Dupes_Stats->setRootIsDecorated(false);

@@ -20,6 +20,7 @@
 #include "gui/duplicates/dup_settings_dialog.h"
 #include "gui/duplicates/dupes_module.h"
 #include "gui/duplicates/dupes_results_page.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 #include "gui/module_host.h"
 
@@ -52,6 +53,7 @@ DupesSettingsPage::DupesSettingsPage(DupesModule& module) : module_(module) {
     auto* grid = new QGridLayout(this);
     lstPaths = new QListWidget(this);
     lstPaths->setObjectName("lstPaths");
+    UseListKeys(lstPaths);
     lstPaths->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstPaths->installEventFilter(this);
     grid->addWidget(lstPaths, 0, 0);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/options/list_rows.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 
 namespace tidyrex::gui {
@@ -99,6 +100,7 @@ OptionsListPanel::OptionsListPanel(const Setup& setup, std::vector<ListEntry>& r
     model_ = new ListRowsModel(rows, setup.checkable, setup.columns, std::move(cell), this);
     view_ = new QTreeView(this);
     view_->setObjectName(name);
+    UseListKeys(view_);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);

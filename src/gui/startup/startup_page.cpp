@@ -56,11 +56,6 @@ void StartupTable::keyPressEvent(QKeyEvent* e) {
         emit deletePressed();
         return;
     }
-    // Space switches the check box of the selected row, whichever cell has the focus.
-    if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Space) {
-        emit spacePressed();
-        return;
-    }
     RowTable::keyPressEvent(e);
 }
 
@@ -190,8 +185,10 @@ StartupPage::StartupPage(ModuleHost& host, QWidget* parent) : ModulePage(parent)
     connect(pmnuStartup_CreateNew, &QAction::triggered, this, &StartupPage::CreateNew);
     connect(pmnu_Startup_Disable, &QAction::triggered, this, &StartupPage::DisableSelected);
     connect(pmnu_Startup_Enable, &QAction::triggered, this, &StartupPage::EnableSelected);
-    connect(pmnu_Disable_Startup, &QAction::triggered, pmnu_Startup_Disable, &QAction::trigger);
-    connect(pmnu_Enable_Startup, &QAction::triggered, pmnu_Startup_Enable, &QAction::trigger);
+    // Each menu runs the command itself: an item of the other menu may be disabled for
+    // the row it was last opened on.
+    connect(pmnu_Disable_Startup, &QAction::triggered, this, &StartupPage::DisableSelected);
+    connect(pmnu_Enable_Startup, &QAction::triggered, this, &StartupPage::EnableSelected);
     connect(btn_Startup_Delete, &QToolButton::clicked, this, &StartupPage::DeleteSelected);
     connect(pmnu_Startup_Delete_popup, &QAction::triggered, this, &StartupPage::DeleteSelected);
     connect(btn_Startup_Note, &QToolButton::clicked, this, [this] { host_.ShowNote(5, btn_Startup_Note); });
@@ -203,9 +200,6 @@ StartupPage::StartupPage(ModuleHost& host, QWidget* parent) : ModulePage(parent)
     connect(lstStartup, &StartupTable::deletePressed, this, [this] {
         if (btn_Startup_Delete->isEnabled()) DeleteSelected();
         else if (selectedRow()) QApplication::beep();
-    });
-    connect(lstStartup, &StartupTable::spacePressed, this, [this] {
-        if (auto row = selectedRow()) SetStarts(static_cast<int>(*row), !screen_->Starts(*row));
     });
     connect(lstStartup, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         pmnuStartup->popup(lstStartup->viewport()->mapToGlobal(at));
@@ -261,8 +255,7 @@ void StartupPage::retext() {
         moveItems_[k]->setVisible(places[k].offered);
     }
     lstStartup->setAccessibleName(Text("Main", "StartupMan", "Startup Manager"));
-    StartupStatus->setAccessibleName(Text("Main", "ListItems", "Items"));
-    StartupStatusCount->setAccessibleName(Text("Main", "ListItems", "Items"));
+    updateStatus();
     model_->setTitles({Text("StartupManager", "clmName", "Name"), Text("StartupManager", "clmStatus", "Status"),
                        Text("StartupManager", "clmType", "Type"), Text("StartupManager", "clmPath", "Path"),
                        Text("StartupManager", "clmLocation", "Location")});
@@ -345,7 +338,13 @@ void StartupPage::Refresh() {
 
 QString StartupPage::statusText() const { return StartupStatusCount->text(); }
 
-void StartupPage::updateStatus() { StartupStatusCount->setText(active_ ? Q(screen_->ItemCountText()) : QString()); }
+void StartupPage::updateStatus() {
+    StartupStatusCount->setText(active_ ? Q(screen_->ItemCountText()) : QString());
+    // A screen reader names the bar by what it shows: "Items: N".
+    QString name = StartupStatusCount->text().isEmpty() ? Text("Main", "ListItems", "Items") : StartupStatusCount->text();
+    StartupStatus->setAccessibleName(name);
+    StartupStatusCount->setAccessibleName(name);
+}
 
 std::optional<std::size_t> StartupPage::selectedRow() const {
     auto rows = lstStartup->selectionModel()->selectedRows();
@@ -363,6 +362,9 @@ void StartupPage::updateButtons() {
     startup::StartupCommands c = screen_->Commands(selectedRow());
     btn_Startup_EnDis->setEnabled(c.enDisButton);
     btn_Startup_Delete->setEnabled(c.deleteButton);
+    // The menus' items follow the selection too, not only when a menu opens.
+    updateDropDown();
+    updateContextMenu();
 }
 
 void StartupPage::updateDropDown() {

@@ -32,7 +32,7 @@ class TfrmCreateNewStartup;
 inline constexpr std::string_view kStartupSettingsKey = "\\Software\\Pelmora Software\\Tidyrex\\Startup\\";
 
 // The list: a right click selects the row under the mouse, Delete asks to delete the
-// row, Space switches the selected row's check box, notes show in the tool tip.
+// row, notes show in the tool tip.
 class StartupTable : public RowTable {
     Q_OBJECT
 public:
@@ -40,7 +40,6 @@ public:
 
 signals:
     void deletePressed();
-    void spacePressed();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

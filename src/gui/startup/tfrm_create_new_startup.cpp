@@ -156,6 +156,14 @@ void TfrmCreateNewStartup::btnOKClick() {
     if (!btnOK->isEnabled() || form_.place() >= startup::kPlaceCount) return;
     const startup::EntryPlace& place = places_[form_.place()];
     std::string name = S(edtName->text());
+    // A user launcher of a system launcher's name takes its place for this user.
+    if (auto system = startup::SystemLauncherHiddenBy(config_, place, name)) {
+        QString question = text_("CreateNewStartup", "mess_HidesSystem",
+                                 "A launcher of the system has the same name: %s. The new entry takes its place for "
+                                 "this user, so the system's entry no longer starts. Create it anyway?");
+        question.replace("%s", Q(system->string()));
+        if (!prompter_.question(this, text_("Main", "Attention", "Attention"), question)) return;
+    }
     startup::OpResult r = startup::CreateEntry(config_, place, name, S(edtPath->text()));
     switch (r.outcome) {
         case startup::OpOutcome::NotApplicable: QApplication::beep(); return;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/uninstall/dpkg_status.h"
+#include "gui/list_keys.h"
 #include "gui/qt_text.h"
 
 namespace tidyrex::gui {
@@ -46,6 +47,7 @@ TfrmRemoval::TfrmRemoval(TextFn text, SizeFn size, QWidget* parent)
     v->addWidget(lblRemovalQuestion);
     lvRemovalPlan = new QTreeWidget(this);
     lvRemovalPlan->setObjectName("lvRemovalPlan");
+    UseListKeys(lvRemovalPlan);
     lvRemovalPlan->setRootIsDecorated(false);
     lvRemovalPlan->setColumnCount(3);
     lvRemovalPlan->setHeaderLabels({t("Uninstall", "colPackage", "Package"), t("Uninstall", "Version", "Version"),
@@ -165,6 +167,16 @@ QString TfrmRemoval::resultLine(const uninstall::RemovalResult& r) const {
         case RemovalStatus::Cancelled:
             return fill(t("Uninstall", "mess_Cancelled", "%s was not removed: the administrator password was not given."),
                         name);
+        case RemovalStatus::NotAuthorised: {
+            QString line = fill(t("Uninstall", "mess_NotAuthorised",
+                                  "%s was not removed: the administrator password could not be asked for (no "
+                                  "authentication agent is running, or this user may not administer the system). "
+                                  "Log in to a desktop session that asks for passwords, or run in a terminal:"),
+                                name) +
+                           "\n" + Q(uninstall::QuoteCommand(r.terminalCommand));
+            if (!r.message.empty()) line += "\n" + Q(r.message);
+            return line;
+        }
         case RemovalStatus::Failed: {
             QString line = fill(t("Uninstall", "mess_Failed", "%s was not removed:"), name) + "\n" + Q(r.message);
             if (!r.remaining.empty()) {
@@ -186,9 +198,22 @@ void TfrmRemoval::finish(const std::vector<uninstall::RemovalResult>& results) {
     running_ = false;
     answer(false);
     QStringList lines;
-    for (const auto& r : results) lines << resultLine(r);
-    lblRemovalTitle->setText(t("Uninstall", "RemovalDone", "Done"));
-    appendOutput("\n" + lines.join("\n") + "\n");
+    std::size_t removed = 0;
+    std::uint64_t freed = 0;
+    for (const auto& r : results) {
+        lines << resultLine(r);
+        if (r.status != uninstall::RemovalStatus::Removed) continue;
+        ++removed;
+        freed += r.plan.bytesFreed;
+    }
+    allRemoved_ = removed > 0 && removed == results.size();
+    lblRemovalTitle->setText(allRemoved_ ? t("Uninstall", "RemovalDone", "Done")
+                             : removed > 0 ? t("Uninstall", "RemovalPartly", "Done in part")
+                                           : t("Uninstall", "RemovalNothing", "Nothing removed"));
+    // What the run freed, not what the last plan would have.
+    lblRemovalFreed->setText(t("Uninstall", "PlanFreed", "Space freed") + ": " + size_(freed));
+    summary_ = lines.join("\n");
+    appendOutput("\n" + summary_ + "\n");
     btnRemovalYes->setEnabled(false);
     btnRemovalNo->setEnabled(false);
     btnRemovalClose->setEnabled(true);
@@ -196,6 +221,7 @@ void TfrmRemoval::finish(const std::vector<uninstall::RemovalResult>& results) {
     btnRemovalClose->setFocus();
 }
 
+QString TfrmRemoval::headingText() const { return lblRemovalTitle->text(); }
 QString TfrmRemoval::outputText() const { return memRemovalOutput->toPlainText(); }
 QString TfrmRemoval::questionText() const { return lblRemovalQuestion->text(); }
 QString TfrmRemoval::freedText() const { return lblRemovalFreed->text(); }

@@ -35,8 +35,13 @@ public:
     // The removal of a plan starts: its title line, the command in the output.
     void starting(std::size_t index, std::size_t count, const uninstall::RemovalPlan& plan);
     void appendOutput(const QString& chunk);
-    // The run ended: one line per entry, and Close becomes the way out.
+    // The run ended: the heading says whether all, some or nothing was removed, the
+    // freed space counts what went, one line per entry, and Close becomes the way out.
     void finish(const std::vector<uninstall::RemovalResult>& results);
+    // After finish: the heading and the lines, for the closing message.
+    QString headingText() const;
+    QString summaryText() const { return summary_; }
+    bool allRemoved() const { return allRemoved_; }
     bool running() const { return running_; }
 
     QTreeWidget* planList() const { return lvRemovalPlan; }
@@ -63,6 +68,8 @@ private:
     TextFn text_;
     SizeFn size_;
     bool running_ = true;
+    bool allRemoved_ = false;
+    QString summary_;
     std::function<void(bool)> answered_;
     QLabel* lblRemovalTitle = nullptr;
     QLabel* lblRemovalQuestion = nullptr;

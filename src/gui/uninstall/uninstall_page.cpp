@@ -28,6 +28,7 @@
 
 #include "core/settings/settings.h"
 #include "core/text/format.h"
+#include "gui/icons.h"
 #include "gui/qt_text.h"
 #include "gui/module_host.h"
 #include "gui/uninstall/removal_dialog.h"
@@ -124,6 +125,8 @@ UninstallPage::UninstallPage(ModuleHost& host, QWidget* parent)
     btn_Uninstall_View = tool("btn_Uninstall_View", QStyle::SP_FileDialogDetailedView, pmnu_Uninstall_View);
     btn_Uninstall_Items = tool("btn_Uninstall_Items", QStyle::SP_DialogApplyButton, pmnu_Uninstall);
     btnTools = tool("btnTools", QStyle::SP_ComputerIcon, pmnu_Tools);
+    // The style's computer picture is drawn smaller than its neighbours: a scalable one.
+    btnTools->setIcon(ProgramIcon(IconId::Options));
     btnShowNote = tool("btnShowNote", QStyle::SP_MessageBoxInformation, nullptr);
     btnUninstall->setEnabled(false);
     v->addWidget(tb_Uninstall);
@@ -227,7 +230,7 @@ UninstallPage::UninstallPage(ModuleHost& host, QWidget* parent)
                                       pmnu_Uninstall_SelectNone});
     pmnu_Uninstall_SelectAll->setShortcut(QKeySequence::SelectAll);
     pmnu_Uninstall_SelectAll->setShortcutContext(Qt::WidgetShortcut);
-    connect(UninstallVirtualList, &UninstallTable::checkAllPressed, pmnu_Uninstall_SelectAll, &QAction::trigger);
+    connect(UninstallVirtualList, &UninstallTable::checkAllPressed, this, [this] { SelectAll(true); });
 
     centre_ = FindSoftwareCentre();
     pmnu_Tools_AddRemoveSoft->setEnabled(centre_.found());
@@ -380,11 +383,12 @@ void UninstallPage::startLoad(bool refresh) {
     bool descending = screen_->sortDescending();
     int index = refresh ? screen_->publisherIndex() : 0;
     std::size_t count = refresh ? screen_->publisherCount() : 0;
+    std::string publisher = index > 0 ? screen_->publishers()[static_cast<std::size_t>(index)] : std::string();
     // The list is emptied while the inventory is read.
     rebuild([&] { screen_->inventory().ViewRows.clear(); });
     auto result = std::make_shared<uninstall::LoadedInventory>();
-    auto job = [result, config, descending, index, count](JobContext&) {
-        *result = uninstall::LoadForScreen(config, descending, index, count);
+    auto job = [result, config, descending, index, count, publisher](JobContext&) {
+        *result = uninstall::LoadForScreen(config, descending, index, count, publisher);
     };
     JobRunner& jobs = host_.jobs();
     host_.ShowBusy(Text("Main", "Loading", "Loading"), 1, 0);
@@ -578,10 +582,18 @@ void UninstallPage::Uninstall() {
 }
 
 void UninstallPage::removalEnded(const std::vector<RemovalResult>& results) {
-    if (dialog_) dialog_->finish(results);
     removing_ = false;
     host_.EnableFrame(true);
     tb_Uninstall->setEnabled(true);
+    bool allDeclined = std::all_of(results.begin(), results.end(),
+                                   [](const RemovalResult& r) { return r.status == RemovalStatus::Declined; });
+    if (dialog_) dialog_->finish(results);
+    if (dialog_ && !allDeclined) {
+        // The outcome in a box of its own, as the output's last lines may be out of view.
+        host_.prompter().message(dialog_, Text("Uninstall", "RemovalTitle", "Uninstall"),
+                                 dialog_->headingText() + "\n\n" + dialog_->summaryText(),
+                                 dialog_->allRemoved() ? BoxIcon::Information : BoxIcon::Warning);
+    }
     // An entry whose removal could not start stays listed; the user decides whether
     // it is hidden rather than losing it unnoticed.
     for (const auto* r : uninstall::NotStartedResults(results)) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/linux/statx_status.h"
 #include "platform/trash.h"
 
 namespace tidyrex::platform {
@@ -88,9 +90,18 @@ bool writeAll(int fd, const std::string& s) {
     return true;
 }
 
-// The mount point holding path: the highest ancestor on the same device. Mount points
-// are never deeper than a path can be long, so ancestors too long to look at are passed.
-fs::path topDirectory(const fs::path& path, dev_t device) {
+// The mount an entry belongs to (0 where the system does not say): a bind mount of a
+// file system has the device of the file system, but a rename never crosses it.
+std::uint64_t mountOf(int dirfd, const char* name) {
+    struct statx sx {};
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &sx) != 0) return 0;
+    return StatxMount(sx);
+}
+
+// The mount point holding path: the highest ancestor on the same device and mount.
+// Mount points are never deeper than a path can be long, so ancestors too long to look
+// at are passed.
+fs::path topDirectory(const fs::path& path, dev_t device, std::uint64_t mount) {
     fs::path top = path;
     for (fs::path p = path.parent_path(); !p.empty(); p = p.parent_path()) {
         struct stat st {};
@@ -98,6 +109,8 @@ fs::path topDirectory(const fs::path& path, dev_t device) {
             if (errno != ENAMETOOLONG) break;
         } else {
             if (st.st_dev != device) break;
+            const std::uint64_t m = mountOf(AT_FDCWD, p.c_str());
+            if (mount && m && m != mount) break;
             top = p;
         }
         if (p == p.parent_path()) break;
@@ -302,7 +315,12 @@ TrashResult MoveToTrash(const PlacedEntry& item, const fs::path& dataHome) {
     while (::stat(probe.c_str(), &hs) != 0 && probe.has_parent_path() && probe != probe.parent_path())
         probe = probe.parent_path();
     std::string pathValue;
-    if (hs.st_dev == st.st_dev) {
+    // The same file system seen through another mount (a bind mount) is another volume:
+    // the item cannot be renamed into the home trash from there.
+    const std::uint64_t itemMount = mountOf(dirfd, name);
+    const std::uint64_t homeMount = mountOf(AT_FDCWD, probe.c_str());
+    const bool sameMount = !itemMount || !homeMount || itemMount == homeMount;
+    if (hs.st_dev == st.st_dev && sameMount) {
         if (!fs::is_directory(home)) fs::create_directories(home, ec);
         r.trashFolder = home / "Trash";
         if (!prepareTrash(r.trashFolder)) {
@@ -312,7 +330,7 @@ TrashResult MoveToTrash(const PlacedEntry& item, const fs::path& dataHome) {
         }
         pathValue = full.string();
     } else {
-        fs::path top = topDirectory(full, st.st_dev);
+        fs::path top = topDirectory(full, st.st_dev, itemMount);
         std::string why;
         r.trashFolder = VolumeTrashFolder(top, static_cast<std::uint32_t>(::getuid()), &why);
         if (r.trashFolder.empty()) {

@@ -545,3 +545,27 @@ TEST(DeleteSelected, AFolderFoundEmptyIsRemovedOnlyWhileItIsEmpty) {
         EXPECT_EQ(ReadFile(tmp / "t" / "gets-a-file" / "letter.txt"), "saved after the scan");
     }
 }
+
+namespace tidyrex::cleanup {
+namespace {
+
+// A reason never repeats the path it is shown after; failures below the item name theirs.
+TEST(DescribeFailures, TheItemsOwnPathIsNotRepeated) {
+    const std::filesystem::path item = "/h/a.tmp";
+    struct Case {
+        std::vector<platform::OpFailure> failures;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{{item, "Operation not permitted"}}, "Operation not permitted"},
+        {{{"/h/a.tmp/x", "Permission denied"}}, "/h/a.tmp/x: Permission denied"},
+        {{{item, "Directory not empty"}, {"/h/a.tmp/y", "Permission denied"}},
+         "Directory not empty; /h/a.tmp/y: Permission denied"},
+        {{}, "not removed"},
+        {{{"/1", "a"}, {"/2", "b"}, {"/3", "c"}, {"/4", "d"}, {"/5", "e"}}, "/1: a; /2: b; /3: c; and 2 more"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescribeFailures(item, c.failures), c.text);
+}
+
+}  // namespace
+}  // namespace tidyrex::cleanup

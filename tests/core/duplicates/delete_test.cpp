@@ -123,6 +123,38 @@ TEST(DupDelete, EveryCopyOfAGroupNeedsOneMoreConfirmation) {
     EXPECT_EQ(f.removedPaths.size(), 2u);
 }
 
+// The all-copies question is asked only where a yes is honoured: files that merely
+// share a name or size may all go; content duplicates always keep a last copy.
+TEST(DupDelete, TheAllCopiesQuestionOnlyWhereAYesIsHonoured) {
+    struct Case {
+        const char* name;
+        DetectCriteria criteria;
+        bool asked;
+        std::size_t removed, keptWhole, keptAsLast;
+        DeleteMessage message;
+    };
+    const Case cases[] = {
+        {"name and size", {.fileName = true, .fileSize = true}, true, 2, 0, 0, DeleteMessage::Success},
+        {"content", {.fileSize = true, .content = true}, false, 0, 1, 2, DeleteMessage::Success2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.search(c.criteria, {{"a", "same"}, {"a", "same"}});
+        f.results.SelectAll();
+        f.cb.confirmAllCopies = [&f](std::size_t n) {
+            f.allCopiesAsked = n;
+            return true;
+        };
+        auto out = DeleteChecked(f.results, RemovalKind::Permanently, f.cb);
+        EXPECT_EQ(f.allCopiesAsked != 0, c.asked);
+        EXPECT_EQ(f.removedPaths.size(), c.removed);
+        EXPECT_EQ(out.groupsKeptWhole, c.keptWhole);
+        EXPECT_EQ(out.keptAsLastCopy, c.keptAsLast);
+        EXPECT_EQ(out.message, c.message);
+    }
+}
+
 TEST(DupDelete, FilesChangedSinceTheSearchOrInUseAreSkipped) {
     struct Case {
         const char* name;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "core/duplicates/dup_match.h"
 #include "core/duplicates/dup_results.h"
 #include "support/test_support.h"
 
@@ -152,6 +154,46 @@ TEST(DupResults, FileExclusionsOfEveryRowLeaveAnEmptyList) {
     ASSERT_TRUE(AppendDupeExclusions(d.path(), entries));
     ASSERT_TRUE(AppendDupeExclusions(d.path(), {"/x/*", "bad\nline"}));
     EXPECT_EQ(test::ReadFile(d / "udupes_ex.ini"), "/2/a\r\n/1/a\r\n/x/*\r\n");
+}
+
+// An exclusion matches exactly the chosen file or folder, whatever wildcard characters
+// its name holds; a path with a line break is refused and its row stays.
+TEST(DupResults, ExclusionsMatchExactlyTheChosenItem) {
+    Disk disk;
+    DupResults r;
+    r.Build({Rec("/d[1]/odd[1].tmp", 1), Rec("/d1/odd1.tmp", 1), Rec("/n\nl/a", 2), Rec("/m/a", 2)},
+            SearchMode::UserSettings, DetectCriteria{.fileSize = true}, nullptr, disk.fn());
+    auto selectNamed = [](DupResults& res, std::initializer_list<std::string> names) {
+        for (std::size_t i = 0; i < res.rows().size(); ++i)
+            if (res.rows()[i].kind == RowKind::File &&
+                std::find(names.begin(), names.end(), res.rows()[i].record.FullName) != names.end())
+                res.Select(i);
+    };
+    std::vector<std::string> refused;
+    selectNamed(r, {"/d[1]/odd[1].tmp"});
+    auto entries = r.TakeFileExclusions(std::nullopt, disk.fn(), &refused);
+    ASSERT_EQ(entries, (std::vector<std::string>{"/d[[]1]/odd[[]1].tmp"}));
+    ExclusionSet set(entries);
+    EXPECT_TRUE(set.excludedPath("/d[1]/odd[1].tmp"));
+    EXPECT_FALSE(set.excludedPath("/d1/odd1.tmp"));
+    EXPECT_TRUE(refused.empty());
+
+    DupResults f;
+    f.Build({Rec("/d[1]/odd[1].tmp", 1), Rec("/d1/odd1.tmp", 1), Rec("/n\nl/a", 2), Rec("/m/a", 2)},
+            SearchMode::UserSettings, DetectCriteria{.fileSize = true}, nullptr, disk.fn());
+    selectNamed(f, {"/d[1]/odd[1].tmp", "/n\nl/a"});
+    auto masks = f.TakeFolderExclusions(std::nullopt, disk.fn(), &refused);
+    EXPECT_EQ(masks, (std::vector<std::string>{"/d[[]1]/*"}));
+    EXPECT_EQ(refused, (std::vector<std::string>{"/n\nl/"}));
+    ExclusionSet folders(masks);
+    EXPECT_TRUE(folders.excludedPath("/d[1]/x"));
+    EXPECT_FALSE(folders.excludedPath("/d1/x"));
+    // The row under the refused folder stays, as does the one the mask does not reach.
+    std::vector<std::string> left;
+    for (const auto& row : f.rows())
+        if (row.kind == RowKind::File) left.push_back(row.record.FullName);
+    EXPECT_NE(std::find(left.begin(), left.end(), "/n\nl/a"), left.end());
+    EXPECT_EQ(std::find(left.begin(), left.end(), "/d[1]/odd[1].tmp"), left.end());
 }
 
 TEST(DupResults, CollidingChecksumsOfAFreshSearchStayApart) {

@@ -51,15 +51,21 @@ struct ShellFixture : ::testing::Test {
 };
 
 TEST_F(ShellFixture, RecycleBinQuestionComesOnceWhateverTheAnswer) {
+    // Where the command is a launcher the question names the launcher, not a Recycle Bin.
+    for (bool launcher : {true, false})
     for (bool yes : {true, false}) {
         MemoryRegistry fresh;
         Options opts(fresh, dir / "data");
-        ShellIntegration shell(fresh, opts, Places(false));
+        ShellPlaces places = Places(false);
+        if (!launcher) places.launcherFile.clear();
+        ShellIntegration shell(fresh, opts, places);
         questions.clear();
         EXPECT_TRUE(shell.AskRecycleBinVerb(english, Answer(yes)));
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0],
-                  "Update|Do you want to add \u201CDisk cleanup\u201D option to \r\n\r\n Recycle Bin context menu?");
+                  launcher ? "Update|Do you want to add a \u201CDisk cleanup\u201D launcher to your applications menu?"
+                           : "Update|Do you want to add \u201CDisk cleanup\u201D option to \r\n\r\n Recycle Bin "
+                             "context menu?");
         EXPECT_EQ(opts.UpdateRecycleBin(), std::optional<bool>(yes));
         EXPECT_EQ(fresh.keyExists(RegRoot::ClassesRoot, kRecycleBinVerbKey), yes);
         // Removing the keys by hand does not bring the question back.

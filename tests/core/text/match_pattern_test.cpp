@@ -72,3 +72,32 @@ TEST(MatchPattern, LongTextsMatchAsShortOnes) {
         EXPECT_EQ(Pattern(prefix + c.pattern).matches(prefix, c.text), c.match) << c.text << " ~ " << c.pattern;
     EXPECT_TRUE(Pattern("*/x/*", CaseFold::AsciiOnly).matches(prefix + "/X/", "y"));
 }
+
+// A literal pattern matches its own text (in any case, as every pattern) and nothing
+// a wildcard reading of the text would also match.
+TEST(LiteralPattern, MatchesExactlyTheTextItWasMadeOf) {
+    struct Case {
+        std::string text, other;
+    };
+    const Case cases[] = {
+        {"/h/odd[1].tmp", "/h/odd1.tmp"},
+        {"/h/[abc]/", "/h/a/"},
+        {"/h/a*b", "/h/axxb"},
+        {"/h/a?b", "/h/axb"},
+        {"/h/[!x]", "/h/y"},
+        {"/h/]x[", "/h/]x"},
+        {"/h/[", "/h/x"},
+        {"/h/x-[a-c]", "/h/x-b"},
+        {"/h/\xff[1]", "/h/\xff" "1"},
+    };
+    for (const auto& c : cases) {
+        const std::string p = LiteralPattern(c.text);
+        EXPECT_TRUE(Pattern(p).valid()) << p;
+        EXPECT_TRUE(MatchPattern(c.text, p)) << c.text << " ~ " << p;
+        EXPECT_FALSE(MatchPattern(c.other, p)) << c.other << " ~ " << p;
+        // A folder exclusion is the folder and what lies below it.
+        EXPECT_TRUE(MatchPattern(c.text + "/below", p + "*")) << p;
+    }
+    EXPECT_EQ(LiteralPattern("a[b]*?"), "a[[]b][*][?]");
+    EXPECT_EQ(LiteralPattern("plain/path.txt"), "plain/path.txt");
+}

@@ -251,7 +251,7 @@ TEST(RemovalPlan, FailuresCancelledPromptsAndDeclinesAreNotRemovals) {
     };
     const Case cases[] = {
         {"prompt dismissed", true, 126, false, true, RemovalStatus::Cancelled, ""},
-        {"not authorised", true, 127, false, true, RemovalStatus::Cancelled, ""},
+        {"no authentication agent", true, 127, false, true, RemovalStatus::NotAuthorised, ""},
         {"127 without pkexec is a failure", false, 127, false, true, RemovalStatus::Failed, "dependency problems"},
         {"dpkg refuses", false, 1, false, true, RemovalStatus::Failed, "dependency problems"},
         {"ends well but the package stays", false, 0, false, true, RemovalStatus::Failed, "dependency problems"},
@@ -274,6 +274,14 @@ TEST(RemovalPlan, FailuresCancelledPromptsAndDeclinesAreNotRemovals) {
         EXPECT_NE(results[0].message.find(c.message), std::string::npos) << results[0].message;
         if (c.status == RemovalStatus::Failed) {
             EXPECT_EQ(results[0].remaining, (std::vector<std::string>{"held"}));
+        }
+        // What to run instead when no password could be asked: the same removal under sudo.
+        if (c.status == RemovalStatus::NotAuthorised) {
+            ASSERT_GE(results[0].terminalCommand.size(), 2u);
+            EXPECT_EQ(results[0].terminalCommand.front(), "sudo");
+            EXPECT_EQ(results[0].terminalCommand.back(), "held");
+            EXPECT_EQ(results[0].terminalCommand.size() + tools.system(true).elevation.size(),
+                      results[0].plan.command.size() + 1);
         }
     }
 }

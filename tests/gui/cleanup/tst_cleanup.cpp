@@ -107,8 +107,14 @@ private slots:
     void busyPanelAboveFifteenHundredRows();
     void declinedRemovalKeepsEverything();
     void autoDeleteRunsToTheEnd();
+    void autoDeleteBelongsToTheStartUpRunOnly_data();
+    void autoDeleteBelongsToTheStartUpRunOnly();
     void accessibleNamesOnEveryControl();
     void unreadableExclusionListStopsTheScan();
+    void exclusionsMatchExactlyTheChosenItem_data();
+    void exclusionsMatchExactlyTheChosenItem();
+    void listsLetTabLeaveAndSpaceToggleFromAnyCell_data();
+    void listsLetTabLeaveAndSpaceToggleFromAnyCell();
 };
 
 void TestCleanup::scanFilterExcludeAndTrash() {
@@ -344,6 +350,40 @@ void TestCleanup::autoDeleteRunsToTheEnd() {
     }
 }
 
+// The unattended removal is the start-up run's alone: once that run found nothing (or
+// was stopped), a scan the user starts asks before deleting and the window stays.
+void TestCleanup::autoDeleteBelongsToTheStartUpRunOnly_data() {
+    QTest::addColumn<int>("startSwitch");
+    QTest::newRow("/autodelete found nothing") << int(StartSwitch::AutoDelete);
+    QTest::newRow("/autoscan found nothing") << int(StartSwitch::AutoScan);
+}
+
+void TestCleanup::autoDeleteBelongsToTheStartUpRunOnly() {
+    QFETCH(int, startSwitch);
+    Setup s(static_cast<StartSwitch>(startSwitch), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.cleanup().scanRunning(), 20000);
+    QTest::qWait(200);
+    QVERIFY(s.w->isVisible());
+    QVERIFY(!s.w->AutoDeleteMode);
+    s.cleanup().NextResult();
+    s.w->ShowPage(gui::kScanTabStart);
+    test::WriteFile(s.tree / "late.tmp", "late");
+    int asked = s.h.prompter.questionCount();
+    QVERIFY(s.scan());
+    QCOMPARE(s.w->currentPage(), int(gui::kScanTabResults));
+    QTest::qWait(100);
+    QCOMPARE(s.h.prompter.questionCount(), asked);  // nothing deleted by itself
+    QVERIFY(fs::exists(s.tree / "late.tmp"));
+    QSignalSpy removed(&s.cleanup(), &gui::CleanupModule::removalFinished);
+    s.find<QToolButton>("btn_TempList_Delete")->click();
+    QVERIFY(removed.wait(20000));
+    QCOMPARE(s.h.prompter.questionCount(), asked + 1);
+    QVERIFY(s.h.prompter.texts().filter("Are you sure you want to delete").size() == 1);
+    QVERIFY(!fs::exists(s.tree / "late.tmp"));
+    QTest::qWait(100);
+    QVERIFY(s.w->isVisible());
+}
+
 void TestCleanup::accessibleNamesOnEveryControl() {
     Setup s;
     QVERIFY(s.scan());
@@ -377,6 +417,88 @@ void TestCleanup::unreadableExclusionListStopsTheScan() {
     QVERIFY(s.cleanup().temps().empty());
     QVERIFY(b->isEnabled());
     QVERIFY(fs::exists(s.tree / "a.tmp"));
+}
+
+// An exclusion written by the window protects the chosen item and nothing else, whatever
+// wildcard characters its name holds; a path a list line cannot hold is refused aloud.
+void TestCleanup::exclusionsMatchExactlyTheChosenItem_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("chosen");       // the row highlighted (its name)
+    QTest::addColumn<QString>("chosenPath");   // relative to the tree
+    QTest::addColumn<QStringList>("stillFound");
+    QTest::addColumn<QStringList>("goneFromScan");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("local file odd[1].tmp")
+        << "mnuLocalExclusion" << "odd[1].tmp" << "odd[1].tmp" << QStringList{"odd1.tmp", "x*y.tmp", "q?.tmp"}
+        << QStringList{"odd[1].tmp"} << false;
+    QTest::newRow("local file x*y.tmp")
+        << "mnuLocalExclusion" << "x*y.tmp" << "x*y.tmp" << QStringList{"odd1.tmp", "xay.tmp", "q?.tmp"}
+        << QStringList{"x*y.tmp"} << false;
+    QTest::newRow("global folder d[1]")
+        << "mnuGlobalExclusion" << "in.tmp" << "d[1]/in.tmp" << QStringList{"d1/in.tmp", "odd[1].tmp"}
+        << QStringList{"d[1]/in.tmp"} << false;
+    QTest::newRow("local file with a line break")
+        << "mnuLocalExclusion" << "nl\nx.tmp" << "nl\nx.tmp" << QStringList{"nl\nx.tmp", "odd1.tmp"}
+        << QStringList{} << true;
+}
+
+void TestCleanup::exclusionsMatchExactlyTheChosenItem() {
+    QFETCH(QString, action);
+    QFETCH(QString, chosen);
+    QFETCH(QString, chosenPath);
+    QFETCH(QStringList, stillFound);
+    QFETCH(QStringList, goneFromScan);
+    QFETCH(bool, refused);
+    Setup s(StartSwitch::None, false);
+    for (const char* name : {"odd[1].tmp", "odd1.tmp", "x*y.tmp", "xay.tmp", "q?.tmp", "d[1]/in.tmp", "d1/in.tmp",
+                             "nl\nx.tmp"})
+        test::WriteFile(s.tree / name, "x");
+    QVERIFY(s.scan());
+    auto relative = [&] {
+        QStringList out;
+        auto* m = s.results().model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            std::size_t item = s.cleanup().view().ItemOf(static_cast<std::size_t>(r));
+            out << QString::fromStdString(
+                fs::path(s.cleanup().temps().FullPath(item)).lexically_relative(s.tree).string());
+        }
+        return out;
+    };
+    // The row of the chosen path (names like in.tmp are found twice).
+    auto* sel = s.results().list()->selectionModel();
+    sel->clearSelection();
+    QStringList rows = relative();
+    int at = rows.indexOf(chosenPath);
+    QVERIFY2(at >= 0, qPrintable(rows.join(',')));
+    QCOMPARE(s.results().model()->index(at, 0).data().toString(), chosen);
+    sel->select(s.results().model()->index(at, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    int boxes = s.h.prompter.boxes.size();
+    s.find<QAction>(action.toLatin1().constData())->trigger();
+    QCOMPARE(s.h.prompter.boxes.size(), boxes + (refused ? 1 : 0));
+    if (refused) {
+        QVERIFY(s.h.prompter.boxes.last().text.contains("line break"));
+        QVERIFY(relative().contains(chosenPath));  // the row stays
+    }
+    // A fresh scan: the excluded item is not found, its look-alikes still are.
+    s.cleanup().NextResult();
+    s.w->ShowPage(gui::kScanTabStart);
+    QVERIFY(s.scan());
+    QStringList found = relative();
+    for (const QString& p : stillFound) QVERIFY2(found.contains(p), qPrintable(p + " not in " + found.join(',')));
+    for (const QString& p : goneFromScan) QVERIFY2(!found.contains(p), qPrintable(p + " in " + found.join(',')));
+}
+
+void TestCleanup::listsLetTabLeaveAndSpaceToggleFromAnyCell_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("results") << "TempFileList";
+    QTest::newRow("targets") << "DriveListBox";
+}
+
+void TestCleanup::listsLetTabLeaveAndSpaceToggleFromAnyCell() {
+    QFETCH(QString, list);
+    Setup s;
+    if (list == "TempFileList") QVERIFY(s.scan());
+    test::VerifyListKeys(s.find<QAbstractItemView>(list.toLatin1().constData()));
 }
 
 QTEST_MAIN(TestCleanup)

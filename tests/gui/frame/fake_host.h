@@ -44,7 +44,7 @@ public:
     QLabel* busyTitle() const override { return title_; }
     void ShowNote(int number, QWidget*) override { notes.append(number); }
     void closeNote() override {}
-    void AddScanTarget(const QString& folder) override { scanTargets.append(folder); }
+    void AddScanTarget(const std::string& folder) override { scanTargets.append(QString::fromStdString(folder)); }
     bool OpenOnDesktop(const QUrl& url, QWidget*) override {
         opened.append(url);
         return true;

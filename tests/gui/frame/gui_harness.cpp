@@ -22,6 +22,37 @@ bool RecordingPrompter::question(QWidget*, const QString& caption, const QString
     return a;
 }
 
+void VerifyListKeys(QAbstractItemView* view) {
+    QAbstractItemModel* m = view->model();
+    QVERIFY(m && m->rowCount() > 0);
+    int box = -1;
+    for (int c = 0; c < m->columnCount() && box < 0; ++c)
+        if (m->flags(m->index(0, c)) & Qt::ItemIsUserCheckable) box = c;
+    QVERIFY2(box >= 0, qPrintable(view->objectName()));
+    // The toggled row, where the list keeps it current (a list may re-sort it).
+    auto state = [&] {
+        int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        return m->index(row, box).data(Qt::CheckStateRole).toInt();
+    };
+    view->window()->activateWindow();
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    view->setCurrentIndex(m->index(0, m->columnCount() - 1));
+    const int before = state();
+    QTest::keyClick(view, Qt::Key_Space);
+    QVERIFY2(state() != before, qPrintable(view->objectName()));
+    view->setCurrentIndex(m->index(view->currentIndex().row(), m->columnCount() - 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(state(), before);
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        view->setCurrentIndex(m->index(0, 0));
+        QTest::keyClick(view, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY2(!view->hasFocus(), qPrintable(view->objectName()));
+    }
+}
+
 QStringList RecordingPrompter::texts() const {
     QStringList out;
     for (const auto& b : boxes) out << b.text;

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh user (home, settings, data folder) per test, answered boxes, recorded links.
 
+#include <QAbstractItemView>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -66,6 +67,10 @@ private:
     QTemporaryDir home_;
     std::filesystem::path programDir_;
 };
+
+// The keys of a list as a keyboard user meets them: Space in the last cell of the first
+// row toggles that row's check mark (and back), Tab and Shift+Tab leave the list.
+void VerifyListKeys(QAbstractItemView* view);
 
 // A program folder in a temporary place: Language/ with the given files, config/ copied.
 std::filesystem::path MakeProgramFolder(const std::filesystem::path& root,

@@ -177,6 +177,13 @@ private slots:
     void headerClicksSortAndWidthsAreStored();
     void menusFollowTheSelectedRow();
     void controlsHaveNamesAndWorkByAccessibility();
+    void contextMenuFollowsTheSelectionNotTheLastMenu_data();
+    void contextMenuFollowsTheSelectionNotTheLastMenu();
+    void listLetsTabLeaveAndSpaceToggleFromAnyCell();
+    void createOverASystemLauncherWarnsAndDeleteGivesItBack_data();
+    void createOverASystemLauncherWarnsAndDeleteGivesItBack();
+    void launchersThatNeverStartAreShownSo_data();
+    void launchersThatNeverStartAreShownSo();
 };
 
 void TestStartupManager::showsTheEntriesWithCountIconsAndButtons() {
@@ -412,7 +419,10 @@ void TestStartupManager::headerClicksSortAndWidthsAreStored() {
     // Defaults on first show, then what the user left.
     QCOMPARE(s.page->list()->columnWidth(0), 170);
     QCOMPARE(s.page->list()->columnWidth(1), 70);
-    QCOMPARE(s.page->list()->columnWidth(4), 200);
+    // The folders take what the paths leave spare, so they are not cut in the middle.
+    QVERIFY(s.page->list()->columnWidth(4) >= 200);
+    QVERIFY(s.page->list()->columnWidth(4) >= static_cast<QAbstractItemView*>(s.page->list())->sizeHintForColumn(4) ||
+            s.page->list()->columnWidth(3) <= std::max(80, static_cast<QAbstractItemView*>(s.page->list())->sizeHintForColumn(3)));
     s.page->list()->setColumnWidth(0, 222);
     s.page->list()->setColumnWidth(4, 150);
     s.w->ShowPage(gui::kAnalyzerTab);
@@ -455,6 +465,132 @@ void TestStartupManager::menusFollowTheSelectedRow() {
     s.action("pmnu_Startup_Disable")->trigger();
     QCOMPARE(s.h.prompter.boxes.size(), boxes);
     QVERIFY(fs::exists(s.store / "notes.desktop"));
+}
+
+// The context menu's Enable and Disable work whatever row the tool bar's Status menu
+// was last opened for.
+void TestStartupManager::contextMenuFollowsTheSelectionNotTheLastMenu_data() {
+    QTest::addColumn<QString>("dropDownRow");  // the Status drop-down was opened on this row
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("startsAfter");
+    QTest::newRow("enable after the drop-down of an active row")
+        << "notes.desktop" << "helper.desktop" << "pmnu_Enable_Startup" << true;
+    QTest::newRow("disable after the drop-down of a disabled row")
+        << "helper.desktop" << "mover.desktop" << "pmnu_Disable_Startup" << false;
+}
+
+void TestStartupManager::contextMenuFollowsTheSelectionNotTheLastMenu() {
+    QFETCH(QString, dropDownRow);
+    QFETCH(QString, target);
+    QFETCH(QString, command);
+    QFETCH(bool, startsAfter);
+    Setup s;
+    s.select("helper.desktop");
+    s.action("pmnu_Startup_Disable")->trigger();
+    QVERIFY(!s.checked("helper.desktop"));
+    s.select(dropDownRow);
+    s.open(s.find<QMenu>("pmnu_startup"));
+    s.select(target);
+    s.open(s.page->contextMenu());
+    QAction* a = s.action(command.toLatin1().constData());
+    QVERIFY(a->isVisible() && a->isEnabled());
+    a->trigger();
+    QCOMPARE(s.checked(target), startsAfter);
+    QCOMPARE(s.sessionStarts(target.toStdString()), startsAfter);
+}
+
+// A new entry of a system launcher's name is created only after a warning, and taking
+// it away again (delete or disable) lets the system launcher start as before.
+void TestStartupManager::createOverASystemLauncherWarnsAndDeleteGivesItBack_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("takeAway");
+    QTest::newRow("warned, no") << false << "";
+    QTest::newRow("created, then deleted") << true << "btn_Startup_Delete";
+    QTest::newRow("created, then disabled") << true << "pmnu_Startup_Disable";
+}
+
+void TestStartupManager::createOverASystemLauncherWarnsAndDeleteGivesItBack() {
+    QFETCH(bool, answer);
+    QFETCH(QString, takeAway);
+    Setup s;
+    s.h.prompter.answers = {answer};
+    bool stayedOpen = false;
+    WhileDialogOpen(s.page, [&](gui::TfrmCreateNewStartup* d) {
+        d->findChild<QLineEdit*>("edtName")->setText("sysagent");
+        d->findChild<QLineEdit*>("edtPath")->setText("/usr/bin/mine");
+        d->findChild<QPushButton*>("btnOK")->click();
+        stayedOpen = d->isVisible();
+    });
+    s.find<QToolButton>("btn_Startup_Create")->click();
+    QCOMPARE(s.h.prompter.questionCount(), 1);
+    QVERIFY(s.h.prompter.boxes[0].text.contains(QString::fromStdString((s.system / "sysagent.desktop").string())));
+    QCOMPARE(stayedOpen, !answer);
+    if (!answer) {
+        QVERIFY(!fs::exists(s.user / "sysagent.desktop"));
+        QVERIFY(s.sessionStarts("sysagent.desktop"));
+        return;
+    }
+    QVERIFY(fs::exists(s.user / "sysagent.desktop"));
+    VERIFY_VALID(s.user / "sysagent.desktop");
+    s.select("sysagent.desktop");
+    s.h.prompter.answers = {true};
+    if (takeAway == "btn_Startup_Delete") s.find<QToolButton>("btn_Startup_Delete")->click();
+    else s.action(takeAway.toLatin1().constData())->trigger();
+    // No switched-off copy is left in the user's folder: the system launcher starts again.
+    QVERIFY(!fs::exists(s.user / "sysagent.desktop"));
+    QVERIFY(s.sessionStarts("sysagent.desktop"));
+    QTRY_VERIFY(s.rowOf("sysagent.desktop") >= 0);
+    bool systemRowActive = false;
+    for (int r = 0; r < s.model()->rowCount(); ++r)
+        systemRowActive |= s.model()->index(r, 0).data().toString() == "sysagent.desktop" &&
+                           s.model()->index(r, 4).data().toString() == QString::fromStdString(s.system.string() + "/") &&
+                           s.model()->index(r, 1).data().toString() == "Active";
+    QVERIFY(systemRowActive);
+}
+
+// A launcher the session reads but that starts nothing is not shown as Active: the
+// status says so and the tool tip says why; switching a broken system launcher off for
+// the user leaves the system's file as it was.
+void TestStartupManager::launchersThatNeverStartAreShownSo_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no [Desktop Entry] group") << "[X-Other]\nExec=/bin/true\n" << "[Desktop Entry]";
+    QTest::newRow("no Exec") << "[Desktop Entry]\nType=Application\nName=N\n" << "(no Exec)";
+    QTest::newRow("only for another desktop")
+        << "[Desktop Entry]\nType=Application\nName=N\nExec=/bin/true\nOnlyShowIn=KDE;\n" << "KDE;";
+    QTest::newRow("not for this desktop")
+        << "[Desktop Entry]\nType=Application\nName=N\nExec=/bin/true\nNotShowIn=XFCE;GNOME;\n" << "XFCE;GNOME;";
+    QTest::newRow("TryExec missing")
+        << "[Desktop Entry]\nType=Application\nName=N\nExec=/bin/true\nTryExec=no-such-program-here\n"
+        << "no-such-program-here";
+}
+
+void TestStartupManager::launchersThatNeverStartAreShownSo() {
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    EnvOverride desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    Setup s;
+    test::WriteFile(s.system / "broken.desktop", content.toStdString());
+    test::WriteFile(s.user / "mine-broken.desktop", content.toStdString());
+    s.page->Refresh();
+    for (const char* name : {"broken.desktop", "mine-broken.desktop"}) {
+        QVERIFY2(s.rowOf(name) >= 0, name);
+        QCOMPARE(s.cell(name, 1), QStringLiteral("Never starts"));
+        QString tip = s.model()->index(s.rowOf(name), 1).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith("Never starts") && tip.contains(reason), qPrintable(tip));
+    }
+    QCOMPARE(s.cell("notes.desktop", 1), QStringLiteral("Active"));
+    s.select("broken.desktop");
+    s.action("pmnu_Startup_Disable")->trigger();
+    QVERIFY(fs::exists(s.user / "broken.desktop"));
+    QVERIFY(!s.sessionStarts("broken.desktop"));
+    QCOMPARE(test::ReadFile(s.system / "broken.desktop"), content.toStdString());
+}
+
+void TestStartupManager::listLetsTabLeaveAndSpaceToggleFromAnyCell() {
+    Setup s;
+    test::VerifyListKeys(s.page->list());
 }
 
 void TestStartupManager::controlsHaveNamesAndWorkByAccessibility() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,27 @@ TEST(HomeTrash, MovesFilesWithInfoWrittenAndNamesKeptDistinct) {
     EXPECT_EQ(ReadFile(first.trashedAs), "first");
     EXPECT_EQ(ReadFile(second.trashedAs), "second");
     expectValidInfo(second.infoFile, fs::canonical(tmp.path()) / "b" / "same.txt");
+}
+
+// A bind mount of the home's file system has the home's device, but nothing is renamed
+// across it: an item there goes to the trash at the top of that mount.
+TEST(VolumeTrash, ABindMountOfTheHomesFileSystemHasATrashOfItsOwn) {
+    TempDir tmp;
+    fs::path data = tmp / "data";
+    WriteFile(tmp / "source" / "x.tmp", "bound");
+    fs::create_directories(tmp / "bound");
+    if (::geteuid() != 0 || ::mount((tmp / "source").c_str(), (tmp / "bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount needs root";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{tmp / "bound"};
+    TrashResult r = MoveToTrash(tmp / "bound" / "x.tmp", data);
+    ASSERT_EQ(r.outcome, TrashOutcome::Trashed) << r.detail;
+    EXPECT_EQ(r.trashFolder.parent_path(), fs::canonical(tmp.path()) / "bound");
+    EXPECT_FALSE(fs::exists(tmp / "source" / "x.tmp"));
+    EXPECT_EQ(ReadFile(r.trashedAs), "bound");
+    EXPECT_EQ(infoValue(ReadFile(r.infoFile), "Path"), "x.tmp");
 }
 
 TEST(HomeTrash, FolderGoesWholeAndIsRecordedInDirectorySizes) {
