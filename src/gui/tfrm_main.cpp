@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include "core/text/format.h"
 #include "gui/file_info_dialog.h"
 #include "gui/icons.h"
+#include "gui/text_fit.h"
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"
@@ -604,6 +606,11 @@ void TfrmMain::OpenHelp() {
     if (services_.openUrl) services_.openUrl(url);
 }
 
+void TfrmMain::OpenHelpTopic(std::string_view topic) {
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(language_.HelpTopic(programFolder(), topic).string()));
+    if (services_.openUrl) services_.openUrl(url);
+}
+
 bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {
     if (jobs_.busy()) return false;
     int level = static_cast<int>(PriorityFromSetting(options_->Priority())) + 1;
@@ -851,9 +858,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
 void TfrmMain::takeScreenshots() {
     QDir dir(screenshotFolder_);
     dir.mkpath(".");
+    // Texts cut short in any picture are listed beside the pictures.
+    QStringList cut;
     auto save = [&](QWidget* w, const QString& name) {
         QApplication::processEvents();
         w->grab().save(dir.filePath(name + ".png"));
+        for (const QString& line : CutTexts(w)) cut << name + ": " + line;
     };
     const std::pair<int, const char*> pages[] = {
         {kScanTabStart, "01-cleanup"}, {kUninstallTab, "02-uninstall"}, {kDupesTabSettings, "03-duplicates"},
@@ -900,6 +910,12 @@ void TfrmMain::takeScreenshots() {
     ShowPage(kScanTabStart);
     OptionsDialogOf(*this)->takeScreenshots(save);
     ShowPage(kScanTabStart);
+    QFile report(dir.filePath("cut-texts.txt"));
+    if (report.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        cut.removeDuplicates();
+        report.write(cut.join('\n').toUtf8());
+        if (!cut.isEmpty()) report.write("\n");
+    }
     emit screenshotsDone();
     close();
 }

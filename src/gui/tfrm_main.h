@@ -118,6 +118,8 @@ public:
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
+    // A page of the manual ("search_settings.html"), for the dialogs' Help buttons.
+    void OpenHelpTopic(std::string_view topic);
 
     JobRunner& jobs() { return jobs_; }
     Options& options() { return *options_; }

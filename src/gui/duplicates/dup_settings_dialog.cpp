@@ -60,10 +60,13 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     btnOK->setObjectName("btnOK");
     btnDefault = new QPushButton(this);
     btnDefault->setObjectName("btnDefault");
+    btnHelp = new QPushButton(this);
+    btnHelp->setObjectName("btnHelp");
     btnClose = new QPushButton(this);
     btnClose->setObjectName("btnClose");
     bar->addWidget(btnOK);
     bar->addWidget(btnDefault);
+    bar->addWidget(btnHelp);
     bar->addStretch();
     bar->addWidget(btnClose);
     v->addLayout(bar);
@@ -145,6 +148,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     btnClose->setText(T("btnClose", "Close"));
     btnOK->setText(T("btnOK", "OK"));
     btnDefault->setText(T("btnDefault", "Default"));
+    btnHelp->setText(module_.Text("Main", "Help", "Help"));
     PageControl2->addTab(user, T("tabUserSettings", "User Settings"));
     PageControl2->addTab(fg, T("tabFileGroups", "File Groups"));
     PageControl2->addTab(mp3, T("tabMP3Files", "MP3 Files"));
@@ -180,6 +184,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &TfrmDupSettings::OK);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmDupSettings::Default);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { module_.main().OpenHelpTopic("search_settings.html"); });
     connect(btnConfigureGroups, &QPushButton::clicked, this, &TfrmDupSettings::ConfigureGroups);
     resize(560, 380);
 }
@@ -344,6 +349,8 @@ TfrmDupAddNewGroup::TfrmDupAddNewGroup(DupesModule& module, std::vector<FileGrou
     right->addStretch();
     btnOK = button("btnOK", T("btnOK", "OK"), right);
     btnCancel = button("btnCancel", T("btnCancel", "Cancel"), right);
+    btnHelp = button("btnHelp", module_.Text("Main", "Help", "Help"), right);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { module_.main().OpenHelpTopic("groups_editor.html"); });
     h->addLayout(right);
     connect(lv_Groups, &QTreeWidget::itemSelectionChanged, this, &TfrmDupAddNewGroup::rowSelected);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmDupAddNewGroup::Add);
