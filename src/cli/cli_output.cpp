@@ -9,7 +9,8 @@ const char* const kExitCodesHelp =
     "  0    done\n"
     "  1    error: the command failed or its input is faulty (nothing or not all was done; the message says why)\n"
     "  2    the named entry, list or setting does not exist; or uninstall run without --yes (nothing removed)\n"
-    "  3    done in part: a scan target was missing, a find was not removed, a path could not be saved\n"
+    "  3    done in part: a scan target was missing, a find was not removed, a path could not be saved,\n"
+    "       a copy was not linked, an undone item was skipped, failed or cannot be restored\n"
     "  130  stopped by Ctrl-C\n"
     "  100-127  the command line could not be read (unknown option, missing or bad value)\n";
 

@@ -15,6 +15,7 @@
 #include "cli/cli_output.h"
 #include "core/cleanup/removal.h"
 #include "core/duplicates/dup_delete.h"
+#include "core/duplicates/dup_link.h"
 #include "core/duplicates/dup_match.h"
 #include "core/duplicates/dup_results.h"
 #include "core/duplicates/dup_search.h"
@@ -47,6 +48,7 @@ struct DupesArgs {
     std::string load;
     bool autoSelect = false;
     bool remove = false;
+    std::string link;  // "hard" or "reflink"
     std::string method;
     bool yes = false;
     std::vector<std::string> folders;
@@ -236,6 +238,70 @@ int refuseNoCriterion() {
                 "a copy of every other; nothing was searched or removed");
 }
 
+std::string linkResultName(platform::LinkResult r) {
+    switch (r) {
+        case platform::LinkResult::Linked: return "linked";
+        case platform::LinkResult::AlreadyLinked: return "already-linked";
+        case platform::LinkResult::Differs: return "differs";
+        case platform::LinkResult::OtherFileSystem: return "other-file-system";
+        case platform::LinkResult::Refused: return "refused";
+        case platform::LinkResult::Failed: return "failed";
+    }
+    return "failed";
+}
+
+// --link hard|reflink: the checked copies replaced by links to a copy that stays.
+int runLink(dup::DupResults& results, const DupesArgs& args, CliContext& ctx, std::stop_token stop) {
+    const auto kind = args.link == "hard" ? platform::LinkKind::Hard : platform::LinkKind::Reflink;
+    if (!results.criteria().content)
+        return fail("--link needs groups found equal by content (--by content): other groups are not the same bytes");
+    dup::LinkRun run;
+    if (args.yes) {
+        dup::LinkCallbacks cb;
+        cb.journal = ctx.journal;
+        run = dup::LinkChecked(results, kind, cb, std::nullopt, stop);
+    } else {
+        run = dup::PreviewLinks(results);
+    }
+    const char* verb = args.yes ? "" : "would ";
+    if (args.json) {
+        json files = json::array();
+        for (const auto& f : run.files) {
+            json j{{"result", linkResultName(f.result)}, {"bytes_freed", f.bytesFreed}};
+            putPath(j, "path", f.path);
+            if (!f.kept.empty()) putPath(j, "kept", f.kept);
+            if (!f.detail.empty()) j["detail"] = f.detail;
+            files.push_back(std::move(j));
+        }
+        json out{{"preview", !args.yes}, {"link", args.link}, {"bytes_freed", run.bytesFreed},
+                 {"linked", run.count(platform::LinkResult::Linked)},
+                 {"already_linked", run.count(platform::LinkResult::AlreadyLinked)}, {"files", std::move(files)}};
+        if (args.yes) out["journal"] = run.journal.number;
+        std::cout << dumpJson(out) << "\n";
+    } else {
+        for (const auto& f : run.files) {
+            if (f.result == platform::LinkResult::Linked)
+                std::cout << verb << "link: " << printable(f.path) << " -> " << printable(f.kept) << "\n";
+            else
+                std::cerr << linkResultName(f.result) << ": " << printable(f.path) << ": " << printable(f.detail) << "\n";
+        }
+        std::cout << run.count(platform::LinkResult::Linked) << " file(s) " << (args.yes ? "replaced" : "would be replaced")
+                  << " by " << (kind == platform::LinkKind::Hard ? "hard links" : "reflinks") << ", "
+                  << run.bytesFreed << " bytes " << (args.yes ? "saved" : "would be saved");
+        if (run.count(platform::LinkResult::AlreadyLinked))
+            std::cout << "; " << run.count(platform::LinkResult::AlreadyLinked) << " already hard links of the kept copy";
+        std::cout << "\n";
+        if (kind == platform::LinkKind::Hard)
+            std::cout << "Hard links are one file: each linked name now has the kept copy's mode, owner and times, and a "
+                         "change through one name shows through all.\n";
+        if (!args.yes) std::cout << "Add --yes to replace them.\n";
+    }
+    if (run.stopped) return kExitStopped;
+    const std::size_t left = run.files.size() - run.count(platform::LinkResult::Linked) -
+                             run.count(platform::LinkResult::AlreadyLinked);
+    return left ? kExitPartial : kExitOk;
+}
+
 int runDupes(const DupesArgs& args, CliContext& ctx) {
     Settings settings(*ctx.registry);
     const fs::path config = ConfigFolderOf(ctx.dataFolder);
@@ -345,6 +411,12 @@ int runDupes(const DupesArgs& args, CliContext& ctx) {
     auto exitCode = [&](int code) { return code == kExitOk && savedInPart ? kExitPartial : code; };
 
     if (args.autoSelect) results.AutoSelect();
+    if (!args.link.empty()) {
+        if (args.remove) return fail("--link and --delete exclude each other");
+        if (!args.autoSelect) return fail("--link replaces the copies that --auto-select checks; give both");
+        int code = runLink(results, args, ctx, stopSource.get_token());
+        return code == kExitOk ? exitCode(code) : code;
+    }
     if (args.remove) {
         if (!args.autoSelect) return fail("--delete removes the copies that --auto-select checks; give both");
         Options options(*ctx.registry, ctx.dataFolder);
@@ -459,6 +531,10 @@ void AddDupesCommands(CLI::App& app, CommandTable& table) {
     cmd->add_option("--load", args->load, "Load a saved .dupes list instead of searching");
     cmd->add_flag("--auto-select", args->autoSelect, "Check every copy but the one modified last in each group");
     cmd->add_flag("--delete", args->remove, "Remove the checked copies (with --auto-select; a preview without --yes)");
+    cmd->add_option("--link", args->link,
+                    "Replace the checked copies by links to a copy that stays instead (with --auto-select; a preview "
+                    "without --yes): hard (one file) or reflink (shared blocks; btrfs, XFS)")
+        ->check(CLI::IsMember({"hard", "reflink"}));
     cmd->add_option("--method", args->method, "Removal method: trash, delete, folder or secure (default: the settings)");
     cmd->add_flag("--yes", args->yes, "Really remove (without it --delete only lists)");
     cmd->add_option("FOLDER", args->folders, "Folders to search (default: the checked rows of dupes.ini)");

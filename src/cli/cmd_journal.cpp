@@ -1,10 +1,13 @@
-// tidyrex-cli journal list|show N: the journals of destructive runs (clean, duplicate
-// removal, uninstall, startup delete), and the one-time notice of a run cut short.
+// tidyrex-cli journal list|show N|undo N: the journals of destructive runs (clean,
+// duplicate removal, uninstall, startup delete, restore), the one-time notice of a run
+// cut short, and the undo of a run.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,6 +16,9 @@
 #include "cli/cli_context.h"
 #include "cli/cli_output.h"
 #include "core/journal/journal.h"
+#include "core/journal/undo_plan.h"
+#include "core/journal/undo_run.h"
+#include "platform/interrupt.h"
 
 namespace tidyrex::cli {
 
@@ -68,7 +74,19 @@ json summaryJson(const RunSummary& s) {
                 {"failed", s.failed},   {"not_reached", s.notReached}};
 }
 
-json runJson(const ReadRun& r, bool withItems) {
+// The items of a run that undo runs brought back, by the run's number.
+std::map<std::uint64_t, std::vector<std::size_t>> restoredByRun(const std::vector<ReadRun>& runs) {
+    std::map<std::uint64_t, std::vector<RunRecord>> restores;
+    for (const auto& r : runs)
+        if (r.run.kind == RunKind::Restore)
+            for (const auto& [k, v] : r.run.settings)
+                if (k == "undoes") restores[std::strtoull(v.c_str(), nullptr, 10)].push_back(r.run);
+    std::map<std::uint64_t, std::vector<std::size_t>> out;
+    for (const auto& [n, list] : restores) out[n] = RestoredNumbers(list);
+    return out;
+}
+
+json runJson(const ReadRun& r, bool withItems, const std::vector<std::size_t>& restored = {}) {
     const RunRecord& run = r.run;
     json j{{"number", run.number},
            {"file", run.file.string()},
@@ -86,6 +104,7 @@ json runJson(const ReadRun& r, bool withItems) {
     json settings = json::object();
     for (const auto& [k, v] : run.settings) settings[k] = v;
     if (!settings.empty()) j["settings"] = settings;
+    if (run.kind != RunKind::Restore) j["restored"] = restored.size();
     if (withItems) {
         json items = json::array();
         bool seenUnrecorded = false;
@@ -93,6 +112,7 @@ json runJson(const ReadRun& r, bool withItems) {
             bool first = !seenUnrecorded && !run.outcomeOf(n);
             if (first) seenUnrecorded = true;
             items.push_back(itemJson(run, n, first));
+            if (std::binary_search(restored.begin(), restored.end(), n)) items.back()["restored"] = true;
         }
         j["items"] = std::move(items);
     }
@@ -107,20 +127,32 @@ std::string countsText(const RunSummary& s) {
 int runList(CliContext& ctx, bool asJson) {
     json out = json::array();
     const auto files = ListJournals(ctx.journal.folder);
-    for (const auto& f : files) {
-        std::string error;
-        auto r = ReadJournal(f.path, &error);
-        if (!r) {
-            if (asJson) out.push_back(json{{"number", f.number}, {"file", f.path.string()}, {"error", error}});
-            else std::cout << f.number << "  (unreadable: " << printable(error) << ")\n";
+    std::vector<ReadRun> runs;
+    std::vector<std::string> errors(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto r = ReadJournal(files[i].path, &errors[i]);
+        runs.push_back(r ? std::move(*r) : ReadRun{});
+    }
+    const auto restored = restoredByRun(runs);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& f = files[i];
+        if (!errors[i].empty()) {
+            if (asJson) out.push_back(json{{"number", f.number}, {"file", f.path.string()}, {"error", errors[i]}});
+            else std::cout << f.number << "  (unreadable: " << printable(errors[i]) << ")\n";
             continue;
         }
+        const ReadRun& r = runs[i];
+        auto back = restored.find(r.run.number);
+        const std::vector<std::size_t> none;
+        const auto& came = back == restored.end() ? none : back->second;
         if (asJson) {
-            out.push_back(runJson(*r, false));
+            out.push_back(runJson(r, false, came));
         } else {
-            std::cout << r->run.number << "  " << r->run.started << "  " << RunKindName(r->run.kind) << " ("
-                      << printable(r->run.method) << ")  " << RunStateName(r->state) << (r->run.stopped ? ", stopped" : "")
-                      << "  " << countsText(Summarize(r->run)) << "\n    " << printable(f.path.string()) << "\n";
+            std::cout << r.run.number << "  " << r.run.started << "  " << RunKindName(r.run.kind) << " ("
+                      << printable(r.run.method) << ")  " << RunStateName(r.state) << (r.run.stopped ? ", stopped" : "")
+                      << "  " << countsText(Summarize(r.run));
+            if (!came.empty()) std::cout << ", " << came.size() << " restored";
+            std::cout << "\n    " << printable(f.path.string()) << "\n";
         }
     }
     if (asJson) std::cout << dumpJson(out) << "\n";
@@ -135,8 +167,9 @@ int runShow(CliContext& ctx, std::uint64_t number, bool asJson) {
         std::string error;
         auto r = ReadJournal(f.path, &error);
         if (!r) return fail(error);
+        const auto restored = RestoredNumbers(RestoresOf(ctx.journal.folder, number));
         if (asJson) {
-            std::cout << dumpJson(runJson(*r, true)) << "\n";
+            std::cout << dumpJson(runJson(*r, true, restored)) << "\n";
             return 0;
         }
         const RunRecord& run = r->run;
@@ -162,6 +195,7 @@ int runShow(CliContext& ctx, std::uint64_t number, bool asJson) {
                 status = "not reached";
             }
             if (!o) seenUnrecorded = true;
+            if (std::binary_search(restored.begin(), restored.end(), n)) status += ", restored";
             std::cout << "  " << n << "  " << status << "  " << printable(it.type) << "  " << printable(it.path);
             if (!it.name.empty() && it.name != it.path) std::cout << "  [" << printable(it.name) << "]";
             std::cout << "\n";
@@ -178,6 +212,116 @@ int runShow(CliContext& ctx, std::uint64_t number, bool asJson) {
         return 0;
     }
     return fail("no journal number " + std::to_string(number) + " (see: tidyrex-cli journal list)");
+}
+
+json undoItemJson(const UndoItem& u) {
+    json j{{"number", u.number}, {"type", u.type}, {"state", std::string(UndoStateName(u.state))}};
+    putPath(j, "path", u.path);
+    if (u.size) j["size"] = *u.size;
+    if (!u.source.empty()) putPath(j, "from", u.source);
+    if (!u.reason.empty()) j["reason"] = u.reason;
+    if (!u.command.empty()) j["reinstall"] = u.command;
+    return j;
+}
+
+struct UndoArgs {
+    std::uint64_t number = 0;
+    bool yes = false;
+    bool json = false;
+    bool rename = false;
+    std::vector<std::size_t> items;
+};
+
+// Preview by default; --yes puts the items back (journaled as a restore run).
+int runUndo(CliContext& ctx, const UndoArgs& args) {
+    const auto files = ListJournals(ctx.journal.folder);
+    auto f = std::find_if(files.begin(), files.end(), [&](const JournalFile& j) { return j.number == args.number; });
+    if (f == files.end()) {
+        std::cerr << "error: no journal number " << args.number << " (see: tidyrex-cli journal list)\n";
+        return kExitNotFound;
+    }
+    std::string error;
+    auto r = ReadJournal(f->path, &error);
+    if (!r) return fail(error);
+    if (r->state == RunState::Running) return fail("that run is still going on; undo it once it has ended");
+    const UndoPlan plan = PlanUndo(r->run, RestoresOf(ctx.journal.folder, args.number), ctx.env->dataHome());
+    if (!plan.error.empty()) return fail(plan.error);
+    for (std::size_t n : args.items)
+        if (n == 0 || n > plan.items.size())
+            return fail("journal " + std::to_string(args.number) + " has no item " + std::to_string(n));
+
+    const auto chosen = ChosenItems(plan, args.items);
+    auto chosenHas = [&](std::size_t n) { return args.items.empty() || std::find(args.items.begin(), args.items.end(), n) != args.items.end(); };
+    // Items removed by the run that stay away: their reasons are shown either way.
+    std::size_t notRestorable = 0;
+    for (const auto& u : plan.items)
+        if (u.state == UndoState::NotRestorable && chosenHas(u.number)) ++notRestorable;
+
+    if (!args.yes) {
+        if (args.json) {
+            json items = json::array();
+            for (const auto& u : plan.items)
+                if (chosenHas(u.number)) items.push_back(undoItemJson(u));
+            json out{{"journal", args.number}, {"kind", std::string(RunKindName(plan.run.kind))},
+                     {"method", plan.run.method}, {"preview", true}, {"restorable", chosen.size()},
+                     {"bytes", plan.restorableBytes()}, {"items", std::move(items)}};
+            std::cout << dumpJson(out) << "\n";
+        } else {
+            for (const auto& u : plan.items) {
+                if (!chosenHas(u.number) || u.state == UndoState::NothingToDo) continue;
+                std::cout << "  " << u.number << "  " << UndoStateName(u.state) << "  " << printable(u.path) << "\n";
+                if (!u.source.empty() && (u.state == UndoState::Restorable || u.state == UndoState::Taken))
+                    std::cout << "      from: " << printable(u.source) << "\n";
+                if (!u.reason.empty()) std::cout << "      " << printable(u.reason) << "\n";
+            }
+            std::cout << chosen.size() << " item(s) would be restored";
+            if (plan.count(UndoState::Taken))
+                std::cout << " (" << plan.count(UndoState::Taken) << " whose place is taken: "
+                          << (args.rename ? "kept beside as \"name (restored)\"" : "skipped; --rename keeps both") << ")";
+            std::cout << "; " << notRestorable << " cannot be restored; add --yes to restore\n";
+        }
+        return kExitOk;
+    }
+
+    std::stop_source stopSource;
+    platform::InterruptStop interrupt(stopSource);
+    UndoRequest req;
+    req.numbers = args.items;
+    req.keepBoth = args.rename;
+    req.journal = ctx.journal;
+    const UndoReport report = RunUndo(plan, req, stopSource.get_token());
+    if (!report.journalError.empty()) std::cerr << "warning: " << printable(report.journalError) << "\n";
+    if (args.json) {
+        json items = json::array();
+        for (const auto& i : report.items) {
+            json j{{"number", i.number}, {"result", std::string(UndoResultName(i.result))}};
+            putPath(j, "path", i.path);
+            if (!i.restoredAt.empty()) putPath(j, "restored_at", i.restoredAt);
+            if (!i.reason.empty()) j["reason"] = i.reason;
+            items.push_back(std::move(j));
+        }
+        json out{{"journal", args.number}, {"preview", false}, {"restore_journal", report.journal.number},
+                 {"restored", report.count(UndoResult::Restored)}, {"skipped", report.count(UndoResult::Skipped)},
+                 {"failed", report.count(UndoResult::Failed)}, {"not_restorable", notRestorable},
+                 {"stopped", report.stopped}, {"items", std::move(items)}};
+        std::cout << dumpJson(out) << "\n";
+    } else {
+        for (const auto& i : report.items) {
+            if (i.result == UndoResult::Restored)
+                std::cout << "restored: " << printable(i.restoredAt) << "\n";
+            else
+                std::cerr << UndoResultName(i.result) << ": " << printable(i.path) << ": " << printable(i.reason) << "\n";
+        }
+        for (const auto& u : plan.items)
+            if (u.state == UndoState::NotRestorable && chosenHas(u.number))
+                std::cerr << "not restorable: " << printable(u.path) << ": " << printable(u.reason) << "\n";
+        std::cout << report.count(UndoResult::Restored) << " restored, " << report.count(UndoResult::Skipped)
+                  << " skipped, " << report.count(UndoResult::Failed) << " failed, " << notRestorable
+                  << " not restorable\n";
+    }
+    if (report.stopped) return kExitStopped;
+    if (report.count(UndoResult::Skipped) || report.count(UndoResult::Failed) || notRestorable) return kExitPartial;
+    return kExitOk;
 }
 
 }  // namespace
@@ -211,6 +355,17 @@ void AddJournalCommands(CLI::App& app, CommandTable& table) {
     show->add_flag("--json", showArgs->json, "Print one JSON object");
     table.push_back(
         Command{show, [showArgs](CliContext& ctx) { return runShow(ctx, showArgs->number, showArgs->json); }});
+
+    auto undoArgs = std::make_shared<UndoArgs>();
+    CLI::App* undo = group->add_subcommand(
+        "undo", "Put back what a run removed: from the Trash, the holding folder, links made files again (a preview without --yes)");
+    undo->add_option("N", undoArgs->number, "The journal's number (from journal list)")->required();
+    undo->add_option("--item", undoArgs->items, "Only these items of the run (numbers from journal show; repeatable)");
+    undo->add_flag("--yes", undoArgs->yes, "Really restore (without it only lists what would come back)");
+    undo->add_flag("--rename", undoArgs->rename,
+                   "When something exists at an item's place, restore it beside as \"name (restored)\" (default: skip it)");
+    undo->add_flag("--json", undoArgs->json, "Print one JSON object");
+    table.push_back(Command{undo, [undoArgs](CliContext& ctx) { return runUndo(ctx, *undoArgs); }});
 }
 
 }  // namespace tidyrex::cli

@@ -8,8 +8,10 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_output.h"
+#include "core/frame/home_guard.h"
 #include "core/settings/data_folder.h"
 #include "core/settings/options.h"
+#include "platform/identity.h"
 #include "platform/system.h"
 
 using namespace tidyrex;
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
         // No input may end the program with an uncaught exception: what escapes a
         // command is reported as its error.
         try {
+            // Before anything is read or written: root must not write into a user's home.
+            auto env = platform::MakeSystemEnvironment();
+            if (auto foreign = ForeignPlaceForRoot(platform::RunningAsAdministrator(), OwnFileRoots(*env),
+                                                   platform::OwnerOfNearest))
+                return cli::fail(ForeignHomeRefusal(*foreign, "tidyrex-cli"));
             cli::CliContext ctx;
             prepare(ctx);
             int rc = command.run(ctx);

@@ -17,7 +17,7 @@
 
 #include "core/text/format.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "platform/system.h"
 
 namespace tidyrex::gui {
@@ -179,8 +179,9 @@ void TfrmFileInfo::fill(QFormLayout* form, const QString& path) {
 void ShowFileInformation(QWidget* parent, const QString& path, const QString& title, TextLookup text,
                          const platform::Locale* locale) {
     if (!text && parent) {
-        if (auto* main = qobject_cast<TfrmMain*>(parent->window()))
-            text = [main](std::string_view s, std::string_view k, std::string_view d) { return main->Text(s, k, d); };
+        // The frame's language, when the parent lives in it.
+        if (auto* host = dynamic_cast<ModuleHost*>(parent->window()))
+            text = [host](std::string_view s, std::string_view k, std::string_view d) { return host->Text(s, k, d); };
     }
     TfrmFileInfo dialog(path, std::move(text), locale, parent, title);
     dialog.exec();

@@ -1,6 +1,7 @@
 // The program: start-up order, the "/delete" switch, splash, main window, message loop.
 
 #include <QApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/frame/command_line.h"
+#include "core/frame/home_guard.h"
 #include "core/frame/program_info.h"
 #include "core/frame/shell_integration.h"
 #include "core/frame/window_layout.h"
@@ -18,6 +20,7 @@
 #include "gui/splash_form.h"
 #include "gui/tfrm_main.h"
 #include "platform/http.h"
+#include "platform/identity.h"
 #include "platform/system.h"
 
 namespace {
@@ -44,20 +47,32 @@ int main(int argc, char** argv) {
     StartSwitch startSwitch = ParseStartSwitch(args);
 
     auto env = platform::MakeSystemEnvironment();
+    // Root with a user's HOME (sudo keeps it): say why and end before any file is written.
+    const bool administrator = platform::RunningAsAdministrator();
+    const auto foreign = ForeignPlaceForRoot(administrator, OwnFileRoots(*env), platform::OwnerOfNearest);
+    if (foreign) Warn(ForeignHomeRefusal(*foreign, "tidyrex").c_str());
     // "/delete" ends before any window or display is needed and touches nothing else.
     if (startSwitch == StartSwitch::Delete) {
+        if (foreign) return 1;
         auto registry = platform::MakeSystemRegistry(*env, Warn);
         RemoveRecycleBinVerb(*registry, CleanupLauncherPath(env->dataHome()));
         return 0;
     }
 
+    // The refusal's box must not leave a font cache of root's in the user's ~/.cache.
+    if (foreign) qputenv("XDG_CACHE_HOME", QDir::tempPath().toUtf8());
     QApplication app(argc, argv);
-    auto registry = platform::MakeSystemRegistry(*env, Warn);
-    auto locale = platform::MakeSystemLocale();
     gui::BoxPrompter boxes;
     UnattendedPrompter unattended;
     const bool screenshots = qEnvironmentVariableIsSet("TIDYREX_SCREENSHOT_DIR");
     gui::Prompter& prompter = screenshots ? static_cast<gui::Prompter&>(unattended) : boxes;
+    if (foreign) {
+        prompter.message(nullptr, gui::Q(kApplicationTitle), gui::Q(ForeignHomeRefusal(*foreign, "tidyrex")),
+                         gui::BoxIcon::Warning);
+        return 1;
+    }
+    auto registry = platform::MakeSystemRegistry(*env, Warn);
+    auto locale = platform::MakeSystemLocale();
 
     std::unique_ptr<gui::TSplashForm1> splash;
     if (SplashShown(*registry)) {
@@ -67,7 +82,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(gui::Q(kApplicationTitle));
     QApplication::setApplicationDisplayName(gui::Q(kApplicationTitle));
     QApplication::setApplicationVersion(gui::Q(kVersionText));
-    QGuiApplication::setDesktopFileName("pelmora-tidyrex");
+    QGuiApplication::setDesktopFileName("example.pelmora.Tidyrex");
 
     gui::AppServices services;
     services.env = env.get();
@@ -75,6 +90,7 @@ int main(int argc, char** argv) {
     services.locale = locale.get();
     services.prompter = &prompter;
     services.startSwitch = startSwitch;
+    services.administrator = administrator;
     std::string agent = env->executablePath().filename().string();
     services.makeHttp = [agent] { return platform::MakeSystemHttp(agent.empty() ? "tidyrex" : agent); };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

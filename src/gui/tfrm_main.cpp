@@ -21,6 +21,7 @@
 
 #include <chrono>
 
+#include "core/frame/home_guard.h"
 #include "core/frame/program_info.h"
 #include "core/frame/shell_integration.h"
 #include "core/frame/window_layout.h"
@@ -183,6 +184,15 @@ void TfrmMain::reportInterruptedRuns() {
     }
 }
 
+// Root's home is a real place to clean, but rarely the one meant: said once, remembered
+// in the settings like the first start's questions.
+void TfrmMain::tellRunningAsRootOnce() {
+    if (!services_.administrator || options_->exists("RootNoticeShown")) return;
+    services_.prompter->message(this, Text("Main", "Attention", "Attention"),
+                                Text("Main", "mess_RunningAsRoot", kRunningAsRootNotice), BoxIcon::Warning);
+    options_->setBool("RootNoticeShown", true);
+}
+
 fs::path TfrmMain::programFolder() const { return services_.env->programFolder(); }
 fs::path TfrmMain::languageFolder() const { return LanguageFolderOf(programFolder()); }
 
@@ -343,7 +353,7 @@ QWidget* TfrmMain::buildSidebar() {
     connect(btnHelp, &QAction::triggered, this, &TfrmMain::OpenHelp);
     connect(btnAbout, &QAction::triggered, this, [this] { ShowPage(kAboutBox); });
     connect(btnOptions, &QAction::triggered, this, [this] {
-        if (ScanIdle && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
+        if (state_.ScanIdle() && !jobs_.busy()) OptionsDialogOf(*this)->Execute();
     });
     connect(btnTechSupport, &QAction::triggered, this, [this] { OpenLink(kLinkSupport); });
     connect(btnFAQ, &QAction::triggered, this, [this] { OpenLink(kLinkFAQ); });
@@ -574,6 +584,12 @@ void TfrmMain::ShowPage(int index) {
 
 int TfrmMain::currentPage() const { return PageControl->currentIndex(); }
 
+QWidget* TfrmMain::busyPanel() const { return pnlSplash; }
+
+void TfrmMain::AddScanTarget(const QString& folder) {
+    if (cleanup_) cleanup_->startPage()->AddUserFolder(folder);
+}
+
 void TfrmMain::ShowBusy(const QString& title, int max, int min) {
     lblTitle->setText(title + "...");
     Label1->setText(Text("Find", "Wait", "Please wait"));
@@ -659,7 +675,6 @@ void TfrmMain::FormCreate() {
     }
     fs::path langs = languageFolder();
     language_ = Localisation(OpenLanguageFromSetting(langs, *options_), IniFile::Load(langs / std::string(kLinksFileName)));
-    ScanIdle = true;
     DataFolderResult data =
         DataFolderCheck(DataFolderOf(*services_.env), ProgramConfigFolderOf(*services_.env), *options_);
     if (data.copyFailed)
@@ -679,12 +694,13 @@ void TfrmMain::FormShow() {
     if (pnlStats) pnlStats->hide();
     pnlSplash->hide();
     btnStpDel->hide();
-    SoundOn = true;
+    state_.setSoundOn(true);
     if (!ApplyLanguage()) return;
     setHeaderFor(kScanTabStart);
-    SoundOn = options_->Sound();
+    state_.setSoundOn(options_->Sound());
     restoreGeometry();
     pages_[currentPage()]->pageShown();
+    tellRunningAsRootOnce();
     ShellIntegration shell(*services_.registry, *options_, ProgramShellPlaces(*services_.env));
     shell.AskRecycleBinVerb(language_, [this](const std::string& title, const std::string& text) {
         return services_.prompter->question(this, Q(title), Q(text));
@@ -693,11 +709,11 @@ void TfrmMain::FormShow() {
     if (services_.startSwitch != StartSwitch::AutoDelete) reportInterruptedRuns();
     switch (services_.startSwitch) {
         case StartSwitch::AutoScan:
-            AutoScanMode = true;
+            state_.startAutoScan();
             cleanup_->StartScan();
             break;
         case StartSwitch::AutoDelete:
-            AutoDeleteMode = true;
+            state_.startAutoDelete();
             cleanup_->StartScan();
             break;
         case StartSwitch::Uninstall: ModuleClick(1); break;
@@ -730,7 +746,7 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 void TfrmMain::FormActivate() {
-    if (FirstActivation && !startTimer_.isActive()) {
+    if (firstActivation_ && !startTimer_.isActive()) {
         trace_ << "FormActivate";
         startTimer_.start();
     }
@@ -738,8 +754,8 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::TimerTimer() {
     startTimer_.stop();
-    if (!FirstActivation) return;
-    FirstActivation = false;
+    if (!firstActivation_) return;
+    firstActivation_ = false;
     trace_ << "TimerTimer";
     if (options_->exists("CheckForUpdates") && options_->CheckForUpdates()) startUpdateCheck();
 }
@@ -793,7 +809,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!ScanIdle && !closeAfterJob_) {
+    if (!state_.ScanIdle() && !closeAfterJob_) {
         bool stop = services_.prompter->question(
             this, Text("Main", "Attention", "Attention"),
             Text("Main", "StopQ",
@@ -802,7 +818,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
             e->ignore();
             return;
         }
-        ScanStopRequested = true;
+        state_.requestStop();
         closeAfterJob_ = true;
         jobs_.requestStop();
     }

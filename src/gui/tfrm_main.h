@@ -17,18 +17,15 @@
 #include <string_view>
 #include <thread>
 
-#include "core/frame/command_line.h"
 #include "core/frame/update_check.h"
 #include "core/journal/journal.h"
 #include "core/localisation/localisation.h"
 #include "core/settings/options.h"
+#include "gui/app_services.h"
 #include "gui/job_runner.h"
+#include "gui/module_host.h"
 #include "gui/prompter.h"
-#include "platform/environment.h"
-#include "platform/http.h"
-#include "platform/locale.h"
-#include "platform/registry.h"
-#include "platform/volumes.h"
+#include "gui/run_state.h"
 
 class QFrame;
 class QLabel;
@@ -55,92 +52,58 @@ class DupesModule;
 class UninstallPage;
 class StartupPage;
 
-// What the window needs from outside; tests give their own.
-struct AppServices {
-    platform::Environment* env = nullptr;
-    platform::Registry* registry = nullptr;
-    platform::Locale* locale = nullptr;
-    Prompter* prompter = nullptr;
-    std::function<std::unique_ptr<platform::Http>()> makeHttp;  // for the update check
-    std::function<void(const QUrl&)> openUrl;                   // browser and help viewer
-    StartSwitch startSwitch = StartSwitch::None;
-    platform::Volumes* volumes = nullptr;  // the scan targets' volumes; null: the system's
-};
-
-// Pages of PageControl, in order.
-enum PageIndex {
-    kScanTabStart = 0,
-    kScanTabResults,
-    kUninstallTab,
-    kStartupTab,
-    kAnalyzerTab,
-    kDupesTabSettings,
-    kDupesTabSearch,
-    kDupesTabResults,
-    kAboutBox,
-    kPageCount
-};
-
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public ModuleHost {
     Q_OBJECT
 public:
     // Runs the create step: settings, program path, language file, data folders.
     explicit TfrmMain(AppServices services, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Flags shared with the modules.
-    bool ScanIdle = true;
-    bool ScanStopRequested = false;
-    bool AutoScanMode = false;
-    bool AutoDeleteMode = false;
-    bool FirstActivation = true;
-    bool SoundOn = true;
-
+    // The module host: what the modules see of the window.
+    QWidget* frameWindow() override { return this; }
+    const AppServices& services() const override { return services_; }
+    Options& options() override { return *options_; }
+    Prompter& prompter() const override { return *services_.prompter; }
+    std::filesystem::path dataFolder() const override;
+    journal::JournalPlace journalPlace() const override;
+    QString Text(std::string_view section, std::string_view key, std::string_view defaultText) const override;
+    const Localisation& language() const override { return language_; }
     // Checks the Language folder, reopens the language and links, and re-texts every
     // control. False when the program must end (no language file at all).
-    bool ApplyLanguage();
+    bool ApplyLanguage() override;
+    JobRunner& jobs() override { return jobs_; }
+    bool RunJob(const QString& title, JobRunner::Job job) override;
+    RunState& state() override { return state_; }
+    void ShowPage(int index) override;
+    int currentPage() const override;
+    void EnableFrame(bool on) override;
+    void ShowBusy(const QString& title, int max, int min) override;
+    QWidget* busyPanel() const override;
+    QProgressBar* busyProgress() const override { return pbLoading; }
+    QLabel* busyTitle() const override { return lblTitle; }
+    void ShowNote(int number, QWidget* button) override;
+    void closeNote() override;
+    void AddScanTarget(const QString& folder) override;
+
     // The language list check made where the Options dialog is created: false when
     // the program must close (no Language setting and nothing to offer).
     bool CheckOptionsLanguageList();
-    // Text of the current language file.
-    QString Text(std::string_view section, std::string_view key, std::string_view defaultText) const;
-    const Localisation& language() const { return language_; }
-
+    // The window has not been activated yet (the start-up timer has not run).
+    bool FirstActivation() const { return firstActivation_; }
     // Sidebar button i (0..4) clicked.
     void ModuleClick(int i);
-    // Brings a page to the front and runs its show step.
-    void ShowPage(int index);
-    int currentPage() const;
-    void ShowBusy(const QString& title, int max, int min);
-    void ShowNote(int number, QWidget* button);
-    void closeNote();
-    void EnableFrame(bool on);
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
     // A page of the manual ("search_settings.html"), for the dialogs' Help buttons.
     void OpenHelpTopic(std::string_view topic);
 
-    JobRunner& jobs() { return jobs_; }
-    Options& options() { return *options_; }
-    const AppServices& services() const { return services_; }
-    Prompter& prompter() const { return *services_.prompter; }
-    // The data folder ("Pelmora Tidyrex" below $XDG_DATA_HOME).
-    std::filesystem::path dataFolder() const;
-    // Where the window's removal runs are journaled (the data folder's Journal).
-    journal::JournalPlace journalPlace() const;
     ModulePage* page(int index) const { return pages_[index]; }
-    QFrame* busyPanel() const { return pnlSplash; }
-    QProgressBar* busyProgress() const { return pbLoading; }
-    QLabel* busyTitle() const { return lblTitle; }
     CleanupModule* cleanup() const { return cleanup_; }
     AnalyzerModule* analyzer() const { return analyzer_; }
     DupesModule* dupes() const { return dupes_; }
     UninstallPage* uninstallPage() const { return uninstall_; }
     StartupPage* startupPage() const { return startup_; }
-    // Runs an engine function as the one long operation: frame disabled, busy panel
-    // with Stop, closing waits for it.
-    bool RunJob(const QString& title, JobRunner::Job job);
 
     // Order of the start-up and closing steps that ran (FormCreate, FormShow, ...).
     const QStringList& trace() const { return trace_; }
@@ -180,11 +143,14 @@ private:
     void restoreGeometry();
     void startUpdateCheck();
     void reportInterruptedRuns();
+    void tellRunningAsRootOnce();
     void takeScreenshots();
     std::filesystem::path programFolder() const;
     std::filesystem::path languageFolder() const;
 
     AppServices services_;
+    RunState state_;
+    bool firstActivation_ = true;
     std::unique_ptr<Options> options_;
     Localisation language_;
     QStringList trace_;

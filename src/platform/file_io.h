@@ -32,6 +32,9 @@ std::optional<std::string> ReadFileTail(const std::filesystem::path& path, std::
 // A path that is a symbolic link (a chain of them) stays one: the file it names is
 // replaced, with the temporary file in that file's folder. Temporary files that an
 // earlier write of the same file left when it was killed are removed first.
+// Only a regular file (or a missing one) is replaced: a character device (/dev/null) or a
+// FIFO is written into as it is, without waiting for a reader (a FIFO nobody reads is
+// refused), and a block device or a socket is refused.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 
 // A file that only grows: the record of a run that is written while the run goes on.
@@ -53,6 +56,11 @@ public:
 // the reason in error.
 std::unique_ptr<AppendFile> CreateAppendFile(const std::filesystem::path& path, std::string* error = nullptr,
                                              bool* exists = nullptr);
+
+// Opens a regular file to append to, creating it when missing. The open never waits: a
+// FIFO, a device or anything else but a regular file in its place is refused (nullptr,
+// with the reason in error). No lock is taken.
+std::unique_ptr<AppendFile> OpenAppendFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Appends the bytes to an existing file (not created when missing) and flushes them to
 // disk. False on failure.

@@ -28,6 +28,8 @@ struct EntryStatus {
     bool readOnly = false;          // the user may not write it
     std::uint64_t mountId = 0;      // the mount it belongs to; 0 when the system does not say
     std::uint64_t links = 1;        // hard links to it
+    std::uint32_t mode = 0;         // permission bits (07777); 0 when the system does not say
+    std::uint32_t owner = 0, group = 0;
 };
 
 // The entry's status, or nullopt when it does not exist or cannot be looked at.
@@ -97,6 +99,12 @@ bool RemoveEmptyFolder(const PlacedEntry& entry, bool* notEmpty, std::string* er
 // True when another process has the file open (on Linux: a write lease cannot be
 // taken). False for folders, for files that cannot be tested and for missing files.
 bool IsFileInUse(const std::filesystem::path& path);
+
+// The name of the lock file in the folder that a running program holds, or nullopt:
+// a symbolic link "lock" (Firefox, Thunderbird) or "SingletonLock" (Chromium and its
+// kin), which the program makes at its start and removes at its end, or a ".parentlock"
+// that another process holds a lock on.
+std::optional<std::string> HeldProgramLock(const std::filesystem::path& folder);
 
 // Whether the system can delete a file at its next start (Windows); false on Linux.
 bool SupportsRemovalAtRestart();

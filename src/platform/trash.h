@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_ops.h"
 
@@ -36,6 +37,12 @@ struct TrashResult {
 TrashResult MoveToTrash(const std::filesystem::path& item, const std::filesystem::path& dataHome);
 // The same for a placed entry: moved relative to its open folder (any path length).
 TrashResult MoveToTrash(const PlacedEntry& item, const std::filesystem::path& dataHome);
+
+// The trash folders an item at `item` (existing or not) may have been moved to: the
+// home trash when it lies on the home's file system, else its volume's trash folders
+// ($topdir/.Trash/$uid and $topdir/.Trash-$uid) that exist. Nothing is created.
+std::vector<std::filesystem::path> TrashFoldersOf(const std::filesystem::path& item,
+                                                  const std::filesystem::path& dataHome);
 
 // Pieces of the above, for tests and for the documentation of the rules.
 

@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the folder list: one per visible sub-folder and "[FILES]" for the
-// files lying directly in the folder, with their sizes and shares once known.
+// The rows of the folder list: one per visible sub-folder, "[FILES]" for the files
+// lying directly in the folder and "[HIDDEN]" for its hidden entries (folders and files
+// whose names start with "."), with their sizes and shares once known.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,8 @@ namespace tidyrex::analyzer {
 
 // The pseudo-row that stands for the files directly in the folder.
 inline constexpr std::string_view kFilesRow = "[FILES]";
+// The pseudo-row that totals the hidden folders and files directly in the folder.
+inline constexpr std::string_view kHiddenRow = "[HIDDEN]";
 
 // Working record of one analysis: a row's name and its byte count.
 struct TMyStruct_Analyzer {
@@ -22,10 +25,11 @@ struct TMyStruct_Analyzer {
 };
 
 struct AnalyzerRow {
-    std::string name;                  // a sub-folder's name (raw bytes), or "[FILES]"
-    bool isFiles = false;              // the "[FILES]" row
+    std::string name;                  // a sub-folder's name (raw bytes), "[FILES]" or "[HIDDEN]"
+    bool isFiles = false;              // a pseudo-row ("[FILES]" or "[HIDDEN]"): no folder to open
     std::optional<std::int64_t> size;  // empty until the analysis filled it
     std::optional<int> share;          // whole per cent of the listed total, truncated
+    bool isHidden = false;             // the "[HIDDEN]" row
 };
 
 // The size column: the bytes in the pattern "#,##0 b" ("1,234,567 b"), "" when empty.

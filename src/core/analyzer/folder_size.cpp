@@ -95,8 +95,8 @@ std::vector<platform::SizeWalkResult> WalkRowsSizes(std::string_view folder, con
     }
 }
 
-FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Volumes& volumes,
-                                std::uint64_t& filesBytes) {
+FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Volumes& volumes, RowListing& listing,
+                                bool showHidden) {
     FolderAnalysis a;
     a.folder = WithSeparator(std::string(folderText));
     if (!volumeReady(volumes, a.folder)) {
@@ -104,24 +104,28 @@ FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Vol
         return a;
     }
 
-    // One listing gives the folder rows and the bytes of the visible files.
+    // One listing gives the folder rows, the bytes of the files and the hidden entries.
     std::vector<std::string> folders;
-    filesBytes = 0;
+    listing = RowListing{};
+    bool anyHidden = false;
     std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
     try {
         a.status = platform::ListFolder(PathOf(a.folder), [&](const platform::DirEntry& e) {
-            if (e.hidden) return true;
+            const bool totalled = e.hidden && !showHidden;
             if (e.isFolder) {
-                folders.push_back(e.name);
+                if (totalled) listing.hiddenFolders.push_back(e.name);
+                else folders.push_back(e.name);
             } else if (e.links <= 1 || linked.insert({e.device, e.inode}).second) {
-                filesBytes += e.size;
+                (totalled ? listing.hiddenFilesBytes : listing.filesBytes) += e.size;
             }
+            anyHidden = anyHidden || totalled;
             return true;
         });
     } catch (...) {
         a.status = platform::ListStatus::Failed;
         folders.clear();
-        filesBytes = 0;
+        listing = RowListing{};
+        anyHidden = false;
     }
     // The system's listing order is arbitrary on Linux; name order keeps the rows and
     // the order of equal sizes the same from one run to the next.
@@ -130,14 +134,15 @@ FolderAnalysis ListAnalyzerRows(std::string_view folderText, const platform::Vol
         return c != 0 ? c < 0 : x < y;
     });
     for (auto& name : folders) a.rows.push_back(AnalyzerRow{std::move(name), false, std::nullopt, std::nullopt});
-    if (filesBytes > 0) a.rows.push_back(AnalyzerRow{std::string(kFilesRow), true, std::nullopt, std::nullopt});
+    if (listing.filesBytes > 0) a.rows.push_back(AnalyzerRow{std::string(kFilesRow), true, std::nullopt, std::nullopt});
+    if (anyHidden) a.rows.push_back(AnalyzerRow{std::string(kHiddenRow), true, std::nullopt, std::nullopt, true});
     return a;
 }
 
 FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volumes& volumes,
                              const AnalyzerOptions& options, std::stop_token stop, AnalyzeProgress* progress) {
-    std::uint64_t filesBytes = 0;
-    FolderAnalysis a = ListAnalyzerRows(folderText, volumes, filesBytes);
+    RowListing listing;
+    FolderAnalysis a = ListAnalyzerRows(folderText, volumes, listing, options.showHidden);
     if (a.rows.empty()) return a;
 
     if (progress) progress->started(a.rows.size());
@@ -148,23 +153,47 @@ FolderAnalysis AnalyzeFolder(std::string_view folderText, const platform::Volume
     // row to the last.
     std::vector<std::string> names;
     std::vector<std::size_t> rowOf;
+    std::size_t hiddenRow = a.rows.size();
     for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        if (a.rows[i].isHidden) hiddenRow = i;
         if (a.rows[i].isFiles) continue;
         names.push_back(a.rows[i].name);
         rowOf.push_back(i);
     }
+    // The hidden folders are walked with the others; their bytes go to "[HIDDEN]".
+    const std::size_t visibleFolders = names.size();
+    for (const auto& name : listing.hiddenFolders) {
+        names.push_back(name);
+        rowOf.push_back(hiddenRow);
+    }
     std::function<void(std::size_t)> started;
-    if (progress) started = [&](std::size_t k) { progress->rowStarted(rowOf[k]); };
+    // "[HIDDEN]" is reported in row order below, after the walk of its folders.
+    if (progress)
+        started = [&](std::size_t k) {
+            if (k < visibleFolders) progress->rowStarted(rowOf[k]);
+        };
     std::vector<platform::SizeWalkResult> walked = WalkRowsSizes(a.folder, names, device, options, stop, started);
     std::vector<TMyStruct_Analyzer> records;
     records.reserve(a.rows.size());
     for (std::size_t i = 0, k = 0; i < a.rows.size(); ++i) {
         const AnalyzerRow& row = a.rows[i];
+        if (row.isHidden) {
+            if (stop.stop_requested()) break;
+            if (progress) progress->rowStarted(i);
+            std::uint64_t bytes = listing.hiddenFilesBytes;
+            for (std::size_t h = visibleFolders; h < walked.size(); ++h) {
+                a.unreadableFolders += walked[h].unreadable;
+                a.otherVolumeFolders += walked[h].otherDevice;
+                bytes = walked[h].bytes > UINT64_MAX - bytes ? UINT64_MAX : bytes + walked[h].bytes;
+            }
+            records.push_back({row.name, ClampBytes(bytes)});
+            continue;
+        }
         if (row.isFiles) {
             if (stop.stop_requested()) break;
             if (progress) progress->rowStarted(i);
             // Taken from the listing above rather than by listing the folder again.
-            if (filesBytes > 0) records.push_back({row.name, ClampBytes(filesBytes)});
+            if (listing.filesBytes > 0) records.push_back({row.name, ClampBytes(listing.filesBytes)});
             continue;
         }
         const platform::SizeWalkResult& w = walked[k++];

@@ -22,6 +22,9 @@ struct AnalyzerOptions {
     bool oneFileSystem = true;
     // Walk threads (0: the walk chooses).
     unsigned threads = 0;
+    // Hidden folders listed one by one (and hidden files in "[FILES]"); off: they are
+    // totalled in the one row "[HIDDEN]".
+    bool showHidden = false;
 };
 
 // The busy panel's view of an analysis: the number of rows, then each row's index
@@ -46,22 +49,33 @@ struct FolderAnalysis {
 };
 
 // Fills the rows of folder and their sizes and shares. Rows list the folder's visible
-// sub-folders and, when its visible files directly in it hold any bytes, "[FILES]".
-// A folder row's size counts every file below it, hidden ones included; "[FILES]"
-// counts the visible files directly in the folder; shares are of the sum of the rows,
-// truncated. When that sum is 0, or the stop token fires, sizes and shares stay empty.
+// sub-folders, "[FILES]" when its visible files directly in it hold any bytes, and
+// "[HIDDEN]" when it holds hidden entries (with showHidden: every sub-folder, and every
+// file in "[FILES]"). A folder row's size counts every file below it, hidden ones
+// included; "[FILES]" counts the visible files directly in the folder; "[HIDDEN]" the
+// hidden folders with all below them and the hidden files directly in the folder. So the
+// rows add up to the folder's whole size, and shares (truncated) are of that sum. When
+// that sum is 0, or the stop token fires, sizes and shares stay empty.
 // Each file is read once, links are never followed, a hard-linked file counts once
 // per row. Never throws.
 FolderAnalysis AnalyzeFolder(std::string_view folder, const platform::Volumes& volumes,
                              const AnalyzerOptions& options = {}, std::stop_token stop = {},
                              AnalyzeProgress* progress = nullptr);
 
-// The first step of both analyses: the folder's rows without sizes (visible
-// sub-folders in name order, then "[FILES]" when the visible files directly in it hold
-// bytes). filesBytes receives those files' bytes, a hard-linked file once. ready is
-// false (and nothing is listed) when the folder's volume is not ready. Never throws.
-FolderAnalysis ListAnalyzerRows(std::string_view folder, const platform::Volumes& volumes,
-                                std::uint64_t& filesBytes);
+// What one listing gives besides the rows: the bytes "[FILES]" stands for, and the
+// hidden entries "[HIDDEN]" stands for.
+struct RowListing {
+    std::uint64_t filesBytes = 0;
+    std::uint64_t hiddenFilesBytes = 0;
+    std::vector<std::string> hiddenFolders;
+};
+
+// The first step of both analyses: the folder's rows without sizes (sub-folders in name
+// order, then "[FILES]" when the files directly in it hold bytes, then "[HIDDEN]" when
+// hidden entries are totalled and there are any). Hard-linked files count once. ready
+// is false (and nothing is listed) when the folder's volume is not ready. Never throws.
+FolderAnalysis ListAnalyzerRows(std::string_view folder, const platform::Volumes& volumes, RowListing& listing,
+                                bool showHidden = false);
 
 // A byte count as the rows hold it: at most the largest 64-bit signed value.
 std::int64_t ClampBytes(std::uint64_t bytes);

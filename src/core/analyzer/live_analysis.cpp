@@ -1,5 +1,6 @@
 #include "core/analyzer/live_analysis.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "core/analyzer/path_text.h"
@@ -9,8 +10,8 @@ namespace tidyrex::analyzer {
 
 FolderAnalysis AnalyzeFolderLive(std::string_view folderText, const platform::Volumes& volumes,
                                  const AnalyzerOptions& options, std::stop_token stop, LiveAnalysisSink* sink) {
-    std::uint64_t filesBytes = 0;
-    FolderAnalysis a = ListAnalyzerRows(folderText, volumes, filesBytes);
+    RowListing listing;
+    FolderAnalysis a = ListAnalyzerRows(folderText, volumes, listing, options.showHidden);
     if (!a.ready) return a;
     if (sink) sink->listed(a.rows);
     if (a.rows.empty()) return a;
@@ -23,8 +24,23 @@ FolderAnalysis AnalyzeFolderLive(std::string_view folderText, const platform::Vo
         if (stop.stop_requested()) break;
         AnalyzerRow& row = a.rows[i];
         std::int64_t bytes = 0;
-        if (row.isFiles) {
-            bytes = ClampBytes(filesBytes);
+        if (row.isHidden) {
+            std::uint64_t sum = listing.hiddenFilesBytes;
+            bool cut = false;
+            for (const auto& name : listing.hiddenFolders) {
+                platform::SizeWalkResult walked = WalkRowSizes(a.folder + name + kSeparator, device, options, stop);
+                if (walked.stopped || stop.stop_requested()) {
+                    cut = true;
+                    break;
+                }
+                a.unreadableFolders += walked.unreadable;
+                a.otherVolumeFolders += walked.otherDevice;
+                sum = walked.bytes > UINT64_MAX - sum ? UINT64_MAX : sum + walked.bytes;
+            }
+            if (cut) break;
+            bytes = ClampBytes(sum);
+        } else if (row.isFiles) {
+            bytes = ClampBytes(listing.filesBytes);
         } else {
             platform::SizeWalkResult walked = WalkRowSizes(a.folder + row.name + kSeparator, device, options, stop);
             // A walk cut short by Stop has no size to show.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/cleanup/program_lock.h"
 #include "core/text/format.h"
 #include "platform/file_io.h"
 #include "platform/file_ops.h"
@@ -60,6 +61,7 @@ TextRef EndModeText(ScanEnding e) {
     return e == ScanEnding::Stopped ? TextRef{"Find", "Canceled", "Canceled by user"} : TextRef{"Find", "Finished", "Finished"};
 }
 TextRef UnreadableFoldersText() { return {"Find", "Unreadable", "Folders that could not be read: %s"}; }
+TextRef InUseFoldersText() { return {"Find", "InUseFolders", "Caches left alone while their program runs: %s"}; }
 TextRef EndFolderText(bool nothingFound) {
     return nothingFound ? TextRef{"Find", "NoResults", "Selected disks/folders are clean"}
                         : TextRef{"Find", "PressResults", "Press \"Results\" button to view founded items"};
@@ -344,6 +346,20 @@ private:
         std::string p = path_ + std::string(name);
         if (slash) p += '/';
         req_.log->LogIgnored(p, "Exclusion", "Dir");
+    }
+    // A temporary folder of a program that runs (its lock file is held) is left alone
+    // and reported: removing a cache under a running browser breaks its pages.
+    bool programRuns(const std::string& folder) {
+        for (const std::string& candidate : LockFolderCandidates(folder)) {
+            auto lock = platform::HeldProgramLock(candidate);
+            if (!lock) continue;
+            std::string shown = folder.back() == '/' ? folder : folder + "/";
+            ++stats_.foldersIgnored;
+            logIgnored(shown, "In use", candidate + "/" + *lock);
+            result_.inUseFolders.push_back(std::move(shown));
+            return true;
+        }
+        return false;
     }
     bool folderExcluded(std::string_view name) {
         if (!rules_.IsFolderExcluded(path_, name)) return false;
@@ -706,13 +722,13 @@ void Scanner::tempFolderSearch(std::size_t depth, bool topLevel) {
         std::string_view name = r.name(i);
         auto method = rules_.TempFolderMethod(path_, name);
         if (method == TempFolderMethod::CleanUp) {
-            if (!OnTempSkipList(name) && !folderExcluded(name)) {
+            if (!OnTempSkipList(name) && !folderExcluded(name) && !programRuns(full(name))) {
                 std::size_t len = enter(name);
                 if (openChild(depth, i)) cleanUp(depth + 1);
                 leave(len);
             }
         } else if (method == TempFolderMethod::Delete) {
-            if (!OnTempSkipList(name) && !folderExcluded(name))
+            if (!OnTempSkipList(name) && !folderExcluded(name) && !programRuns(full(name)))
                 addFolder(r, depth, i, req_.texts.tempFolder, true, false);
         } else if (OnTempSkipList(name) || folderExcluded(name)) {
             logIgnoredDir(name);
@@ -886,7 +902,9 @@ void Scanner::runQuick(const QuickWorkLists& lists) {
         if (stopped()) return;
         std::string folder = path;
         if (folder.empty() || folder.back() != '/') folder += '/';
-        if (method == 1) {
+        if (programRuns(folder)) {
+            // left alone: its program runs
+        } else if (method == 1) {
             if (openTarget(folder, ScanMode::TempFolders)) cleanUp(0);
         } else {
             // The folder itself: opened through its parent so that it is sized like any find.

@@ -131,6 +131,9 @@ struct ScanResult {
     // input/output error), each counted once however many searches met it. What they
     // hold was not searched.
     std::uint64_t unreadableFolders = 0;
+    // Temporary folders left alone because the program they belong to runs (a lock file
+    // of its profile is held), each with its trailing "/".
+    std::vector<std::string> inUseFolders;
     std::string error;  // why the scan failed (ending Failed)
 };
 
@@ -151,6 +154,7 @@ struct TextRef {
 };
 TextRef EndModeText(ScanEnding ending);       // "Finished" / "Canceled by user" / "The scan failed"
 TextRef UnreadableFoldersText();              // "%s": how many folders the scan could not read
+TextRef InUseFoldersText();                   // "%s": how many caches were left to their running programs
 TextRef EndFolderText(bool nothingFound);     // "Selected disks/folders are clean" / "Press ..."
 TextRef ModeText(ScanMode mode);              // "Search for temporary files" ...
 

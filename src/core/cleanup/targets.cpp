@@ -90,7 +90,17 @@ void TargetList::FillTargetList() {
 void TargetList::ApplyCheckedDrives(const Options& options) {
     auto value = options.CheckedDrives();
     if (!value) {
-        // The system volume, and the one holding the user's files when that is another.
+        // First start: a desktop's junk is in the user's home folder, so that folder is
+        // the target (as a folder row); the volumes stay listed, unchecked.
+        if (!homeFolder_.empty() && isFolder(homeFolder_.string())) {
+            const std::string home = withSlash(homeFolder_.string());
+            if (home != "/") {
+                AddUserFolder(home);
+                for (auto& r : rows_) r.checked = r.caption == home;
+                return;
+            }
+        }
+        // No home folder: the system volume, and the one holding the user's files when that is another.
         std::string home;
         if (!homeFolder_.empty())
             if (auto v = volumes_.volumeOf(homeFolder_)) home = withSlash(v->root.string());

@@ -51,9 +51,10 @@ public:
     // that is there but cannot be read lists nothing, is reported in problems() and is
     // never written over.
     void FillTargetList();
-    // Checks the rows named in `CheckedDrives` (pieces ending with ";", compared exactly);
-    // with the value missing, checks only the volume holding "/" and the fixed volume
-    // holding the home folder (a separate /home partition or sub-volume).
+    // Checks the rows named in `CheckedDrives` (pieces ending with ";", compared exactly).
+    // With the value missing (the first start), adds the home folder as a folder row (unless
+    // a row of that caption is listed) and checks only it; without an existing home folder,
+    // checks the volume holding "/" and the fixed volume holding the home folder.
     void ApplyCheckedDrives(const Options& options);
     // Writes `CheckedDrives` from the marks.
     bool SaveCheckedDrives(Options& options) const;

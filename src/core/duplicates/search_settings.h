@@ -48,13 +48,15 @@ struct DetectCriteria {
 extern const std::string_view kBuiltinGroupWildcards;
 
 // Every value of the DupSettings key; a default-constructed object holds the defaults.
+// Content is on by default in User Settings and File Groups modes: files are called
+// copies only when their bytes are equal, never by name and size alone.
 struct DupSettingsValues {
     std::string edtMask = "*.*";
-    bool cb_FileName = true, cb_FileSize = true, cb_CreationDate = false, cb_EditDate = false, cb_Content = false;
+    bool cb_FileName = true, cb_FileSize = true, cb_CreationDate = false, cb_EditDate = false, cb_Content = true;
     std::int32_t GroupIndex = 0;
     std::optional<std::string> GroupID, GroupName, GWildcards;
     bool cb_GFileName = true, cb_GFileSize = true, cb_GCreationDate = false, cb_GEditDate = false,
-         cb_GContent = false;
+         cb_GContent = true;
     bool cb_MP3Title = true, cb_MP3Artist = true, cb_MP3Album = false;
     bool cb_MP3FileName = false, cb_MP3FileSize = false, cb_MP3CreationDate = false, cb_MP3EditDate = false,
          cb_MP3Content = false;

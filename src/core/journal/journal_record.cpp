@@ -103,12 +103,13 @@ std::string_view RunKindName(RunKind kind) {
         case RunKind::Duplicates: return "duplicates";
         case RunKind::Uninstall: return "uninstall";
         case RunKind::Startup: return "startup";
+        case RunKind::Restore: return "restore";
     }
     return "clean";
 }
 
 std::optional<RunKind> RunKindFromName(std::string_view name) {
-    for (RunKind k : {RunKind::Clean, RunKind::Duplicates, RunKind::Uninstall, RunKind::Startup})
+    for (RunKind k : {RunKind::Clean, RunKind::Duplicates, RunKind::Uninstall, RunKind::Startup, RunKind::Restore})
         if (RunKindName(k) == name) return k;
     return std::nullopt;
 }
@@ -257,6 +258,10 @@ std::string RunLines(const RunRecord& run) {
         if (!it.name.empty()) g.emplace_back("name", it.name);
         if (!it.packages.empty()) g.emplace_back("packages", joinWords(it.packages));
         if (!it.detail.empty()) g.emplace_back("detail", it.detail);
+        if (it.mode) g.emplace_back("mode", std::to_string(*it.mode));
+        if (it.owner) g.emplace_back("uid", std::to_string(*it.owner));
+        if (it.group) g.emplace_back("gid", std::to_string(*it.group));
+        if (it.content) g.emplace_back("content", *it.content);
         out += EncodeLine("item", g);
     }
     out += EncodeLine("planned", {{"items", std::to_string(run.items.size())}});
@@ -332,6 +337,10 @@ std::optional<RunRecord> ParseJournal(std::string_view text) {
             it.name = get(f, "name");
             it.packages = splitWords(get(f, "packages"));
             it.detail = get(f, "detail");
+            if (auto v = field(f, "mode")) it.mode = number<std::uint32_t>(*v);
+            if (auto v = field(f, "uid")) it.owner = number<std::uint32_t>(*v);
+            if (auto v = field(f, "gid")) it.group = number<std::uint32_t>(*v);
+            if (auto v = field(f, "content")) it.content = *v;
             run.items.push_back(std::move(it));
         } else if (type == "planned") {
             run.planComplete = number<std::size_t>(get(f, "items")) == run.items.size();

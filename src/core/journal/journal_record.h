@@ -16,8 +16,9 @@
 
 namespace tidyrex::journal {
 
-enum class RunKind { Clean, Duplicates, Uninstall, Startup };
-// "clean", "duplicates", "uninstall", "startup".
+// Restore: an undo of another run (its setting "undoes" is that run's number).
+enum class RunKind { Clean, Duplicates, Uninstall, Startup, Restore };
+// "clean", "duplicates", "uninstall", "startup", "restore".
 std::string_view RunKindName(RunKind kind);
 std::optional<RunKind> RunKindFromName(std::string_view name);
 
@@ -30,6 +31,11 @@ struct ItemIdentity {
     std::string name;                        // uninstall: the program's name; startup: the entry's name
     std::vector<std::string> packages;       // uninstall: the packages of the entry known at planning
     std::string detail;                      // anything else worth knowing (a location, a version)
+    // What an undo needs to make the item again where the removal keeps nothing: its
+    // permission bits and owner (a copy replaced by a link), its bytes (a small
+    // startup launcher deleted for good).
+    std::optional<std::uint32_t> mode, owner, group;
+    std::optional<std::string> content;
 };
 
 // The result of one item: done (removed, trashed, moved, or already gone), skipped on

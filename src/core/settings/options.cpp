@@ -22,6 +22,7 @@ const std::vector<OptionInfo> kCatalogue = {
     {"CheckForUpdates", K::Bool, "false"},
     {"UpdateUninstall", K::Bool, "false"},
     {"UpdateRecycleBin", K::Bool, "", false, "missing: asked once at start-up; the Options dialog shows false"},
+    {"RootNoticeShown", K::Bool, "", false, "missing: a start as root tells once that it acts on root's home"},
     {"ShowHF", K::Bool, "true"},
     {"ShowROF", K::Bool, "true"},
     {"ShowZL", K::Bool, "false"},
@@ -30,7 +31,7 @@ const std::vector<OptionInfo> kCatalogue = {
     {"Ignore_Removable_Ref", K::Bool, "true"},
     {"Ignore_Remote_Ref", K::Bool, "true"},
     {"Ignore_RAM_Ref", K::Bool, "true"},
-    {"Priority", K::Integer, "4", true, "1 (idle) to 7 (time-critical); other numbers give normal priority"},
+    {"Priority", K::Integer, "4", true, "1 (idle) to 7 (time-critical); other numbers give normal priority", false, 1, 7},
     {"Recycle", K::Bool, "true"},
     {"Permanently", K::Bool, "false", true, "while missing, removal goes to the trash"},
     {"RemoveToFolder", K::Bool, "false"},
@@ -38,29 +39,29 @@ const std::vector<OptionInfo> kCatalogue = {
     {"RemoveFolder", K::String, ""},
     {"LogToFile", K::Bool, "true"},
     {"LogFileName", K::String, "sweeprx.log", true, "the file sweeprx.log in the data folder"},
-    {"LogMode", K::Integer, "1", true, "1 appends to the log; any other number overwrites it"},
+    {"LogMode", K::Integer, "1", true, "1 appends to the log; any other number overwrites it", false, 1, 2},
     {"LogLimit_on", K::Bool, "true", true, "the scan assumes false while LogToFile is missing too"},
-    {"LogLimitSize", K::Integer, "512", true, "kilobytes of 1000 bytes"},
+    {"LogLimitSize", K::Integer, "512", true, "kilobytes of 1000 bytes", false, 0},
     // Written by the main window and its pages.
     {"Config_Version", K::Date, "", false, "missing: the default list files are copied at start-up"},
-    {"Height", K::Integer, "0", true, "raised to the window's minimum"},
-    {"Width", K::Integer, "0", true, "raised to the window's minimum"},
-    {"State", K::Integer, "2", true, "1 maximised, 2 normal"},
-    {"MenuWidth", K::Integer, "241"},
-    {"DriveColumn", K::Integer, "123"},
-    {"TypeColumn", K::Integer, "123"},
-    {"TotalSizeColumn", K::Integer, "98"},
-    {"FreeSpaceColumn", K::Integer, "98"},
-    {"DriveList", K::Integer, "", false, "missing: the designed height of the drive list"},
-    {"CheckedDrives", K::String, "", false, "missing: only the system drive is checked"},
+    {"Height", K::Integer, "0", true, "raised to the window's minimum", false, 0},
+    {"Width", K::Integer, "0", true, "raised to the window's minimum", false, 0},
+    {"State", K::Integer, "2", true, "1 maximised, 2 normal", false, 1, 2},
+    {"MenuWidth", K::Integer, "241", true, {}, false, 0},
+    {"DriveColumn", K::Integer, "123", true, {}, false, 0},
+    {"TypeColumn", K::Integer, "123", true, {}, false, 0},
+    {"TotalSizeColumn", K::Integer, "98", true, {}, false, 0},
+    {"FreeSpaceColumn", K::Integer, "98", true, {}, false, 0},
+    {"DriveList", K::Integer, "", false, "missing: the designed height of the drive list", false, 0},
+    {"CheckedDrives", K::String, "", false, "missing: the home folder is added as a row and checked"},
     {"Default_Scan", K::Bool, "true", true, "true: standard scan, false: quick scan"},
     {"MaskScan", K::Bool, "true"},
     {"CheckTemp", K::Bool, "true", true, "the scan skips this mode while the value is missing"},
     {"FindEmpty", K::Bool, "false"},
     {"CheckCustom", K::Bool, "true"},
-    {"Simple_FileColumn", K::Integer, "150"},
-    {"Simple_DescriptionColumn", K::Integer, "150"},
-    {"Simple_SizeColumn", K::Integer, "75"},
+    {"Simple_FileColumn", K::Integer, "150", true, {}, false, 0},
+    {"Simple_DescriptionColumn", K::Integer, "150", true, {}, false, 0},
+    {"Simple_SizeColumn", K::Integer, "75", true, {}, false, 0},
     {"UserSettingsMode", K::Bool, "false"},
     {"FileGroupsMode", K::Bool, "true"},
     {"MP3FilesMode", K::Bool, "false"},
@@ -125,6 +126,12 @@ bool OptionTextValid(OptionKind kind, std::string_view text) {
     case OptionKind::Date: return ParseDate(text).has_value();
     }
     return false;
+}
+
+bool OptionValueValid(const OptionInfo& info, std::string_view text) {
+    if (info.kind != OptionKind::Integer) return OptionTextValid(info.kind, text);
+    auto v = ParseInteger(text);
+    return v && *v >= info.minValue && *v <= info.maxValue;
 }
 
 ThreadPriority PriorityFromSetting(std::int32_t value) {

@@ -3,6 +3,7 @@
 // place. Readers get the catalogue default when a value is missing, so no caller
 // repeats a default. Values are read when needed, not cached.
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,9 @@ struct OptionInfo {
     bool hasDefault = true;        // false: a missing value means something of its own
     std::string_view note = {};    // how a missing value is read, where that needs saying
     bool inProductKey = false;     // stored in the product key itself, not in Options
+    // The values an integer setting may be given (its meaning has no other numbers).
+    std::int32_t minValue = INT32_MIN;
+    std::int32_t maxValue = INT32_MAX;
 };
 
 // The whole catalogue of the Options key plus the product key's ExeName, in table order.
@@ -35,6 +39,8 @@ const OptionInfo* FindOption(std::string_view name);
 // a signed 32-bit number for integers, a finite number of days for dates, anything
 // for strings.
 bool OptionTextValid(OptionKind kind, std::string_view text);
+// OptionTextValid of the setting's kind, and for integers inside its range.
+bool OptionValueValid(const OptionInfo& info, std::string_view text);
 
 // Scheduling priority of long work, from the `Priority` setting.
 enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };

@@ -24,7 +24,7 @@ constexpr ListFormat kFormats[kListKindCount] = {
     {"exclusions.ini", "uexclusions.ini", 1, false},
     {"fexclusions.ini", "ufexclusions.ini", 1, false},
     {"empty.ini", "uempty.ini", 1, false},
-    {"", "udupes_ex.ini", 1, false},              // duplicate exclusions
+    {"dupes_ex.ini", "udupes_ex.ini", 1, false},  // duplicate exclusions
 };
 
 // The order LoadLists reads them in.

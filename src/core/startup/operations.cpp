@@ -491,6 +491,9 @@ OpResult deleteEntry(const StartupConfig& config, const StartupEntry& row) {
     return {};
 }
 
+// Launchers are a few hundred bytes; a larger file is not copied into the journal.
+constexpr std::uintmax_t kJournaledLauncherBytes = 64 * 1024;
+
 journal::ItemIdentity identityOf(const StartupConfig& config, const StartupEntry& row) {
     journal::ItemIdentity id;
     id.name = row.Name;
@@ -513,6 +516,11 @@ journal::ItemIdentity identityOf(const StartupConfig& config, const StartupEntry
         id.inode = st->inode;
         id.size = st->size;
         id.modifiedNs = st->modifiedNs;
+        // The delete is for good: the launcher's bytes go into the journal so that an undo can write it again.
+        if (st->kind == platform::EntryKind::File) {
+            id.mode = st->mode;
+            id.content = platform::ReadRegularFile(file, kJournaledLauncherBytes);
+        }
     }
     return id;
 }

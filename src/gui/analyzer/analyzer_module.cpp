@@ -17,7 +17,7 @@
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/analyzer/tfrm_diagram.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "platform/system.h"
 
 namespace tidyrex::gui {
@@ -70,12 +70,12 @@ private:
     std::vector<std::pair<std::size_t, std::int64_t>> sizes_;
 };
 
-AnalyzerModule::AnalyzerModule(TfrmMain& main)
-    : QObject(&main), main_(main), ownVolumes_(main.services().volumes ? nullptr : platform::MakeSystemVolumes()) {
+AnalyzerModule::AnalyzerModule(ModuleHost& host)
+    : QObject(host.frameWindow()), host_(host), ownVolumes_(host.services().volumes ? nullptr : platform::MakeSystemVolumes()) {
     page_ = new AnalyzerPage(*this);
     liveTimer_.setInterval(50);  // about 20 updates a second
     connect(&liveTimer_, &QTimer::timeout, this, &AnalyzerModule::flushLive);
-    connect(&main.jobs(), &JobRunner::finished, this, [this](bool) {
+    connect(&host.jobs(), &JobRunner::finished, this, [this](bool) {
         if (analysing_) ended();
     });
 }
@@ -83,15 +83,15 @@ AnalyzerModule::AnalyzerModule(TfrmMain& main)
 AnalyzerModule::~AnalyzerModule() = default;
 
 const platform::Volumes& AnalyzerModule::volumes() const {
-    return main_.services().volumes ? *main_.services().volumes : *ownVolumes_;
+    return host_.services().volumes ? *host_.services().volumes : *ownVolumes_;
 }
 
 QString AnalyzerModule::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
-    return main_.Text(section, key, fallback);
+    return host_.Text(section, key, fallback);
 }
 
 bool AnalyzerModule::Analyze(const std::string& folder) {
-    if (analysing_ || main_.jobs().busy()) return false;
+    if (analysing_ || host_.jobs().busy()) return false;
     live_ = std::make_shared<LiveAnalysis>();
     live_->hook = rowHook_;
     result_ = std::make_shared<analyzer::FolderAnalysis>();
@@ -99,7 +99,7 @@ bool AnalyzerModule::Analyze(const std::string& folder) {
     auto result = result_;
     const platform::Volumes* volumes = &this->volumes();
     analysing_ = true;
-    bool started = main_.RunJob(Text("Analyzer", "lblAnalyzing", "Analyzing"), [live, result, volumes,
+    bool started = host_.RunJob(Text("Analyzer", "lblAnalyzing", "Analyzing"), [live, result, volumes,
                                                                                  folder](JobContext& ctx) {
         live->ctx = &ctx;
         *result = analyzer::AnalyzeFolderLive(folder, *volumes, {}, ctx.stopToken(), live.get());
@@ -115,7 +115,7 @@ bool AnalyzerModule::Analyze(const std::string& folder) {
 }
 
 void AnalyzerModule::StopAnalysis() {
-    if (analysing_) main_.jobs().requestStop();
+    if (analysing_) host_.jobs().requestStop();
 }
 
 void AnalyzerModule::flushLive() {
@@ -149,19 +149,19 @@ void AnalyzerModule::takeScreenshots(const QString& folder,
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    save(&main_, "30-analyzer-roots");
+    save(host_.frameWindow(), "30-analyzer-roots");
     if (folder.isEmpty() || !page_->selectFolder(S(folder))) return;
     // The busy state: the analysis slowed down so that it is caught half-way.
     setRowHook([](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
     page_->TreeChoice();
     wait(700);
-    save(&main_, "31-analyzer-busy");
+    save(host_.frameWindow(), "31-analyzer-busy");
     waitForEnd();
     setRowHook({});
     wait(100);
     page_->list()->setCurrentIndex(page_->list()->model()->index(0, 0));
     wait(100);
-    save(&main_, "32-analyzer-rows");
+    save(host_.frameWindow(), "32-analyzer-rows");
     QMenu* menu = page_->contextMenu();
     page_->updateMenuStates();
     QRect r = page_->list()->visualRect(page_->list()->currentIndex());

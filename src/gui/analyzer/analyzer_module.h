@@ -20,18 +20,18 @@
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class AnalyzerPage;
 class LiveAnalysis;
 
 class AnalyzerModule : public QObject {
     Q_OBJECT
 public:
-    explicit AnalyzerModule(TfrmMain& main);
+    explicit AnalyzerModule(ModuleHost& host);
     ~AnalyzerModule() override;
 
     AnalyzerPage* page() const { return page_; }
-    TfrmMain& main() { return main_; }
+    ModuleHost& host() { return host_; }
     const platform::Volumes& volumes() const;
 
     // Starts the analysis of folder as the window's one long operation (busy panel
@@ -59,7 +59,7 @@ private:
     void flushLive();
     void ended();
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     std::unique_ptr<platform::Volumes> ownVolumes_;
     AnalyzerPage* page_ = nullptr;
     bool analysing_ = false;

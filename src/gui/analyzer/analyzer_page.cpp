@@ -26,12 +26,10 @@
 #include "gui/analyzer/rows_model.h"
 #include "gui/analyzer/share_bar_delegate.h"
 #include "gui/analyzer/tfrm_diagram.h"
-#include "gui/cleanup/cleanup_module.h"
-#include "gui/cleanup/scan_start_page.h"
 #include "gui/file_info_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/shell_actions.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -164,7 +162,7 @@ AnalyzerPage::AnalyzerPage(AnalyzerModule& module, QWidget* parent) : ModulePage
     auto* rows = new RowsView(splitter_);
     lstDirs = rows;
     lstDirs->setObjectName("lstDirs");
-    model_ = new AnalyzerRowsModel(module_.main().services().locale, this);
+    model_ = new AnalyzerRowsModel(module_.host().services().locale, this);
     model_->setFolderIcon(style()->standardIcon(QStyle::SP_DirIcon));
     lstDirs->setModel(model_);
     lstDirs->setItemDelegateForColumn(AnalyzerRowsModel::kShare, new ShareBarDelegate(lstDirs));
@@ -276,7 +274,7 @@ void AnalyzerPage::pageHidden() { writeSettings(); }
 void AnalyzerPage::saveLayout() { writeSettings(); }
 
 void AnalyzerPage::readSettings() {
-    Settings s(*module_.main().services().registry);
+    Settings s(*module_.host().services().registry);
     s.OpenKey(kAnalyzerKey, true);
     int col1 = s.ReadInteger("Col1").value_or(100);
     int col2 = s.ReadInteger("Col2").value_or(100);
@@ -294,7 +292,7 @@ void AnalyzerPage::readSettings() {
 }
 
 void AnalyzerPage::writeSettings() {
-    Settings s(*module_.main().services().registry);
+    Settings s(*module_.host().services().registry);
     if (!s.OpenKey(kAnalyzerKey, true)) return;
     s.WriteInteger("Col1", lstDirs->columnWidth(AnalyzerRowsModel::kSize));
     s.WriteInteger("Col2", lstDirs->columnWidth(AnalyzerRowsModel::kShare));
@@ -309,7 +307,7 @@ void AnalyzerPage::buildTreeRoots() {
     TreeView->setUpdatesEnabled(false);
     TreeView->clear();
     std::vector<std::string> extra;
-    std::string home = module_.main().services().env->homeFolder().string();
+    std::string home = module_.host().services().env->homeFolder().string();
     if (!home.empty()) extra.push_back(home);
     folders_->BuildRoots(extra);
     for (const auto& root : folders_->roots()) {
@@ -494,8 +492,7 @@ void AnalyzerPage::AddToScan() {
     if (busy_) return;
     auto folder = analyzer::RowFolder(currentFolder_, selectedRow());
     if (!folder) return;
-    CleanupModule* cleanup = module_.main().cleanup();
-    if (cleanup) cleanup->startPage()->AddUserFolder(Q(*folder));
+    module_.host().AddScanTarget(Q(*folder));
 }
 
 void AnalyzerPage::Properties() {

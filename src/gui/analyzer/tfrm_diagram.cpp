@@ -17,7 +17,7 @@
 
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -42,7 +42,7 @@ TfrmDiagram::TfrmDiagram(analyzer::Diagram data, AnalyzerModule& module, QWidget
     setWindowTitle(module_.Text("Analyzer", "btnDiagram", "Diagram"));
     setModal(true);
     setSizeGripEnabled(true);
-    setFont(module_.main().font());
+    setFont(module_.host().frameWindow()->font());
     setMinimumSize(542, 466);
     resize(542, 466);
 

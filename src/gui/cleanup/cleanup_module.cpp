@@ -23,7 +23,7 @@
 #include "gui/journal_report.h"
 #include "gui/qt_text.h"
 #include "gui/system_sound.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "platform/system.h"
 
 namespace tidyrex::gui {
@@ -69,7 +69,7 @@ public:
         AskOnThreadOf(
             m,
             [m, caption, text, where] {
-                m->main().prompter().message(&m->main(), caption, text + "\n" + where, BoxIcon::Warning);
+                m->host().prompter().message(m->host().frameWindow(), caption, text + "\n" + where, BoxIcon::Warning);
                 return true;
             },
             stop_);
@@ -109,23 +109,23 @@ private:
     std::chrono::steady_clock::time_point lastCopy_;
 };
 
-CleanupModule::CleanupModule(TfrmMain& main)
-    : QObject(&main),
-      main_(main),
-      volumes_(main.services().volumes ? nullptr : platform::MakeSystemVolumes()),
-      base_(main.dataFolder()),
+CleanupModule::CleanupModule(ModuleHost& host)
+    : QObject(host.frameWindow()),
+      host_(host),
+      volumes_(host.services().volumes ? nullptr : platform::MakeSystemVolumes()),
+      base_(host.dataFolder()),
       view_(temps_) {
-    const platform::Volumes& volumes = main.services().volumes ? *main.services().volumes : *volumes_;
-    targets_ = std::make_unique<TargetList>(volumes, main.dataFolder(),
-                                            main.services().env ? main.services().env->homeFolder() : std::filesystem::path());
+    const platform::Volumes& volumes = host.services().volumes ? *host.services().volumes : *volumes_;
+    targets_ = std::make_unique<TargetList>(volumes, host.dataFolder(),
+                                            host.services().env ? host.services().env->homeFolder() : std::filesystem::path());
     start_ = new ScanStartPage(*this);
     results_ = new ScanResultsPage(*this);
-    stats_ = new StatsPanel(*this, &main);
+    stats_ = new StatsPanel(*this, host.frameWindow());
     liveTimer_.setInterval(50);  // about 20 updates a second
     connect(&liveTimer_, &QTimer::timeout, this, &CleanupModule::refreshStats);
     connect(stats_->stopButton(), &QPushButton::clicked, this, &CleanupModule::StopScan);
     connect(stats_->nextButton(), &QPushButton::clicked, this, &CleanupModule::NextResult);
-    connect(&main.jobs(), &JobRunner::finished, this, [this](bool) {
+    connect(&host.jobs(), &JobRunner::finished, this, [this](bool) {
         if (scanning_) scanEnded(scanResult_ ? *scanResult_ : ScanResult{});
         // After the frame's own handler has hidden the busy panel.
         else if (removing_) QTimer::singleShot(0, this, &CleanupModule::removalEnded);
@@ -135,27 +135,27 @@ CleanupModule::CleanupModule(TfrmMain& main)
 CleanupModule::~CleanupModule() = default;
 
 QString CleanupModule::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
-    return main_.Text(section, key, fallback);
+    return host_.Text(section, key, fallback);
 }
 
 QString CleanupModule::SizeText(std::uint64_t bytes) const {
     SizeUnits units{S(Text("Main", "Gb", "Gb")), S(Text("Main", "Mb", "Mb")), S(Text("Main", "Kb", "Kb")),
                     S(Text("Main", "bytes", "bytes"))};
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     return locale ? Q(tidyrex::SizeText(bytes, *locale, units)) : QString::number(bytes);
 }
 
 QString CleanupModule::Number(std::uint64_t value) const {
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     return locale ? Q(GroupedNumber(value, *locale)) : QString::number(value);
 }
 
 std::optional<ScanRequest> CleanupModule::buildRequest(bool quick, std::shared_ptr<ActivityLog>& log,
                                                       std::string& error) {
-    Options& options = main_.options();
-    const platform::Environment& env = *main_.services().env;
+    Options& options = host_.options();
+    const platform::Environment& env = *host_.services().env;
     ScanRequest req;
-    RuleLists lists(ConfigFolderOf(main_.dataFolder()), *main_.services().registry, env);
+    RuleLists lists(ConfigFolderOf(host_.dataFolder()), *host_.services().registry, env);
     // A list that is there but cannot be read (an exclusion list above all) stops the
     // scan: going on without it could offer the very files the user excluded.
     if (auto failed = LoadScanRules(lists, req.rules)) {
@@ -169,10 +169,10 @@ std::optional<ScanRequest> CleanupModule::buildRequest(bool quick, std::shared_p
     if (RemovalMethod(options) == RemovalKind::RemoveToFolder && !holding.empty() && holdingEntry &&
         holdingEntry->kind == platform::EntryKind::Folder)
         req.extraFolderExclusions.push_back(holding);
-    req.extraFolderExclusions.push_back(main_.dataFolder().string());
+    req.extraFolderExclusions.push_back(host_.dataFolder().string());
     // Never look into the program's own data or the desktop's Trash.
-    req.dataFolder = main_.dataFolder().string();
-    req.dataHome = main_.services().env->dataHome().string();
+    req.dataFolder = host_.dataFolder().string();
+    req.dataHome = host_.services().env->dataHome().string();
     ScanTexts& t = req.texts;
     t.tempFolder = S(Text("Find", "TF", t.tempFolder));
     t.folderOfTempFolder = S(Text("Find", "FolderOTF", t.folderOfTempFolder));
@@ -182,45 +182,45 @@ std::optional<ScanRequest> CleanupModule::buildRequest(bool quick, std::shared_p
     t.invalidShortcut = S(Text("Find", "InvalidLNK", t.invalidShortcut));
     req.quick = quick;
     if (quick) req.baseLines = base_.lines();
-    req.volumes = main_.services().volumes ? main_.services().volumes : volumes_.get();
-    req.locale = main_.services().locale;
+    req.volumes = host_.services().volumes ? host_.services().volumes : volumes_.get();
+    req.locale = host_.services().locale;
     if (auto path = env.variable("PATH")) req.searchPath = *path;
     req.homeFolder = env.homeFolder().string();
-    if (main_.services().locale) {
-        log = std::make_shared<ActivityLog>(options, *main_.services().locale);
+    if (host_.services().locale) {
+        log = std::make_shared<ActivityLog>(options, *host_.services().locale);
         if (log->OpenLog()) req.log = log.get();
     }
     return req;
 }
 
 bool CleanupModule::StartScan() {
-    if (scanning_ || main_.jobs().busy() || targets_->CheckedTargets().empty()) return false;
-    bool quick = !main_.options().Default_Scan();
+    if (scanning_ || host_.jobs().busy() || targets_->CheckedTargets().empty()) return false;
+    bool quick = !host_.options().Default_Scan();
     std::shared_ptr<ActivityLog> log;
     std::string listError;
     std::optional<ScanRequest> built = buildRequest(quick, log, listError);
     if (!built) {
-        main_.prompter().message(&main_, Text("Options", "ZLWarningTitle", "Warning"), Q(listError),
+        host_.prompter().message(host_.frameWindow(), Text("Options", "ZLWarningTitle", "Warning"), Q(listError),
                                  BoxIcon::Warning);
         return false;
     }
     if (quick) base_.ShowBaseInfo();
     stats_->resetForScan();
     start_->setScanRunning(true);
-    main_.EnableFrame(false);
+    host_.EnableFrame(false);
     stats_->nextButton()->setEnabled(false);
     stats_->nextButton()->setText(Text("Main", "NextResults", "Results"));
     stats_->stopButton()->setEnabled(true);
     stats_->setBusyPicture(true);
     stats_->setModeLine("      " + Text("Find", "Preparing", "Preparing to analyze. Please wait..."));
     stats_->setFolderLine(QString());
-    stats_->move(main_.width() / 2 - stats_->width() / 2, main_.height() / 2 - stats_->height() / 2);
+    stats_->move(host_.frameWindow()->width() / 2 - stats_->width() / 2,
+                 host_.frameWindow()->height() / 2 - stats_->height() / 2);
     stats_->show();
     stats_->raise();
     temps_.ClearItems();
     view_.Clear();
-    main_.ScanIdle = false;
-    main_.ScanStopRequested = false;
+    host_.state().startScan();
     lastScanStandard_ = !quick;
 
     ScanRequest request = std::move(*built);
@@ -229,8 +229,8 @@ bool CleanupModule::StartScan() {
     auto result = scanResult_;
     live_ = std::make_shared<LiveScan>(*this);
     auto live = live_;
-    int level = static_cast<int>(PriorityFromSetting(main_.options().Priority())) + 1;
-    bool started = main_.jobs().start(
+    int level = static_cast<int>(PriorityFromSetting(host_.options().Priority())) + 1;
+    bool started = host_.jobs().start(
         [this, request = std::move(request), log, result, live](JobContext& ctx) {
             live->setStop(ctx.stopToken());
             // Records the target of each found item, so the removal never leaves it.
@@ -286,13 +286,13 @@ void CleanupModule::showStats(const ScanStats& st) {
 
 void CleanupModule::StopScan() {
     if (!scanning_) return;
-    main_.ScanStopRequested = true;
-    main_.jobs().requestStop();
+    host_.state().requestStop();
+    host_.jobs().requestStop();
     stats_->setModeLine(" " + Text("Find", "lblFinishing", "Finishing"));
     stats_->setFolderLine(QString());
     stats_->setBusyPicture(false);
     stats_->stopButton()->setEnabled(false);
-    main_.AutoScanMode = false;
+    host_.state().endAutoScan();
     // The results open once the scanning thread has returned (a few milliseconds).
 }
 
@@ -303,7 +303,7 @@ void CleanupModule::scanEnded(const ScanResult& result) {
     scanning_ = false;
     if (result.stats.start != std::chrono::steady_clock::time_point{}) showStats(result.stats);
     const bool failed = result.ending == ScanEnding::Failed;
-    bool stopped = failed || result.ending == ScanEnding::Stopped || main_.ScanStopRequested;
+    bool stopped = failed || result.ending == ScanEnding::Stopped || host_.state().ScanStopRequested();
     stats_->setModeLine(Text(EndModeText(failed ? ScanEnding::Failed : stopped ? ScanEnding::Stopped : ScanEnding::Completed)));
     QString folderLine = Text(EndFolderText(temps_.empty()));
     // An unread folder may hold junk: "clean" would not be the whole truth.
@@ -311,19 +311,19 @@ void CleanupModule::scanEnded(const ScanResult& result) {
         folderLine += " - " + Text(UnreadableFoldersText()).replace("%s", QString::number(result.unreadableFolders));
     stats_->setFolderLine(folderLine);
     if (!stopped) stats_->toMaximum();
-    if (main_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
+    if (host_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
     if (failed)
-        main_.prompter().message(&main_, Text("Options", "ZLWarningTitle", "Warning"),
+        host_.prompter().message(host_.frameWindow(), Text("Options", "ZLWarningTitle", "Warning"),
                                  Text(EndModeText(ScanEnding::Failed)) + ": " + Q(result.error), BoxIcon::Warning);
-    QApplication::alert(&main_);
-    main_.ScanIdle = true;
+    QApplication::alert(host_.frameWindow());
+    host_.state().finishScan();
     stats_->setBusyPicture(false);
     stats_->stopButton()->setEnabled(false);
     stats_->nextButton()->setText(temps_.empty() ? Text("Main", "Close", "Close")
                                                  : Text("Main", "NextResults", "Results"));
     stats_->nextButton()->setAccessibleName(stats_->nextButton()->text());
     stats_->nextButton()->setEnabled(true);
-    main_.AutoScanMode = false;
+    host_.state().endAutoScan();
     bool found = !temps_.empty();
     emit scanFinished(found);
     if (found) NextResult();
@@ -332,36 +332,36 @@ void CleanupModule::scanEnded(const ScanResult& result) {
 void CleanupModule::NextResult() {
     if (scanning_) return;
     stats_->hide();
-    main_.EnableFrame(true);
+    host_.EnableFrame(true);
     start_->setScanRunning(false);
-    if (!temps_.empty()) main_.ShowPage(kScanTabResults);
+    if (!temps_.empty()) host_.ShowPage(kScanTabResults);
 }
 
 bool CleanupModule::DeleteSelected() {
-    if (removing_ || scanning_ || main_.jobs().busy()) return false;
-    Options& options = main_.options();
+    if (removing_ || scanning_ || host_.jobs().busy()) return false;
+    Options& options = host_.options();
     DeleteRequest req;
     req.method = RemovalMethod(options);
     req.holdingFolder = options.RemoveFolder();
-    req.dataHome = main_.services().env->dataHome();
-    req.protectedPaths = {main_.services().env->homeFolder(), main_.dataFolder()};
-    req.autoDelete = main_.AutoDeleteMode;
+    req.dataHome = host_.services().env->dataHome();
+    req.protectedPaths = {host_.services().env->homeFolder(), host_.dataFolder()};
+    req.autoDelete = host_.state().AutoDeleteMode();
     req.standardScan = lastScanStandard_;
     req.emptyFolderDescription = S(Text("Options", "EmptyFolder", "Empty folder"));
     req.rows = view_.ShownItems();
     if (req.rows.empty()) return false;
-    req.journal = main_.journalPlace();
+    req.journal = host_.journalPlace();
 
     const std::string caption = S(Text("Main", "Mess_Delete_Title", "Confirm"));
     const QString question = Text("Main", "Mess_Delete", "Are you sure you want to delete the selected (%s) element?");
     const std::string deleting = S(Text("Main", "Deleting", "Deleting"));
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     removal_ = std::make_shared<DeleteResult>();
     auto result = removal_;
     QuickBase* base = lastScanStandard_ ? &base_ : nullptr;
     results_->beginRemoval();
     removing_ = true;
-    bool started = main_.RunJob(Text("Main", "Preparing", "Preparing"), [=, this](JobContext& ctx) {
+    bool started = host_.RunJob(Text("Main", "Preparing", "Preparing"), [=, this](JobContext& ctx) {
         DeleteCallbacks cb;
         cb.confirm = [&ctx, caption, question, locale](std::size_t count) {
             QString text = question;
@@ -386,16 +386,16 @@ void CleanupModule::removalEnded() {
     removing_ = false;
     DeleteResult result = removal_ ? *removal_ : DeleteResult{};
     results_->afterRemoval();
-    if (!result.declined && !main_.AutoDeleteMode && result.outcome) {
+    if (!result.declined && !host_.state().AutoDeleteMode() && result.outcome) {
         QString text = Text(OutcomeText(*result.outcome));
         // What stayed behind, and why, as the run's journal has it: never shown as removed.
         QStringList left = LeftBehindLines(JournaledRun(result.report.journal));
         if (!left.isEmpty() && *result.outcome != RemovalOutcome::Stopped) text += "\n\n" + left.join('\n');
-        main_.prompter().message(&main_, Text("Main", "Info", "Information"), text, BoxIcon::Information);
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), text, BoxIcon::Information);
     }
-    if (temps_.empty()) main_.ShowPage(kScanTabStart);
+    if (temps_.empty()) host_.ShowPage(kScanTabStart);
     emit removalFinished();
-    if (main_.AutoDeleteMode) main_.close();
+    if (host_.state().AutoDeleteMode()) host_.frameWindow()->close();
 }
 
 void CleanupModule::takeScreenshots(const QString& target,
@@ -407,7 +407,7 @@ void CleanupModule::takeScreenshots(const QString& target,
     };
     auto box = [&](QMessageBox::Icon icon, const QString& caption, const QString& text, bool question,
                    const QString& name) {
-        QMessageBox b(icon, caption, text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, &main_);
+        QMessageBox b(icon, caption, text, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, host_.frameWindow());
         b.show();
         wait(100);
         save(&b, name);
@@ -421,10 +421,10 @@ void CleanupModule::takeScreenshots(const QString& target,
             targets_->SetChecked(r, targets_->rows()[r].caption == S(target) + "/" ||
                                         targets_->rows()[r].caption == S(target));
         start_->SaveCheckedDrives();
-        main_.ShowPage(kScanTabResults);
-        main_.ShowPage(kScanTabStart);
+        host_.ShowPage(kScanTabResults);
+        host_.ShowPage(kScanTabStart);
     }
-    save(&main_, "11-cleanup-start");
+    save(host_.frameWindow(), "11-cleanup-start");
     QString emptyQuestion = Text("Main", "msg_exp", "Experienced users only! %sTurn it on?");
     emptyQuestion.replace("%s", "\n\n");
     box(QMessageBox::Question, Text("Options", "ZLWarningTitle", "Warning"), emptyQuestion, true,
@@ -434,7 +434,7 @@ void CleanupModule::takeScreenshots(const QString& target,
     // The picture is taken before the event loop can deliver the scan's end.
     refreshStats();
     QLabel running;
-    running.setPixmap(main_.grab());
+    running.setPixmap(host_.frameWindow()->grab());
     running.resize(running.pixmap().size());
     save(&running, "13-statistics-during-scan");
     if (scanning_) {
@@ -444,7 +444,7 @@ void CleanupModule::takeScreenshots(const QString& target,
         loop.exec();
     }
     wait(200);
-    save(&main_, "14-results");
+    save(host_.frameWindow(), "14-results");
     results_->list()->selectRow(1);
     QMenu* menu = results_->contextMenu();
     menu->popup(results_->list()->viewport()->mapToGlobal(QPoint(60, 40)));
@@ -468,13 +468,13 @@ void CleanupModule::takeScreenshots(const QString& target,
     box(QMessageBox::Warning, Text("Masks", "Attention", "Attention"),
         Text("Find", "NoDisk", "No disk or disk error") + "!", false, QStringLiteral("%1-message-no-disk").arg(n++));
     // The busy panel of the selection commands.
-    main_.ShowBusy(Text("Main", "Preparing", "Preparing"), 100, 0);
-    main_.busyTitle()->clear();
-    main_.busyProgress()->setValue(60);
-    main_.busyPanel()->show();
-    main_.busyPanel()->raise();
-    save(&main_, QStringLiteral("%1-busy-preparing").arg(n++));
-    main_.busyPanel()->hide();
+    host_.ShowBusy(Text("Main", "Preparing", "Preparing"), 100, 0);
+    host_.busyTitle()->clear();
+    host_.busyProgress()->setValue(60);
+    host_.busyPanel()->show();
+    host_.busyPanel()->raise();
+    save(host_.frameWindow(), QStringLiteral("%1-busy-preparing").arg(n++));
+    host_.busyPanel()->hide();
 }
 
 }  // namespace tidyrex::gui

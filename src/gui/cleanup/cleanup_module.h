@@ -24,7 +24,7 @@
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class ScanStartPage;
 class ScanResultsPage;
 class StatsPanel;
@@ -33,7 +33,7 @@ class LiveScan;
 class CleanupModule : public QObject {
     Q_OBJECT
 public:
-    explicit CleanupModule(TfrmMain& main);
+    explicit CleanupModule(ModuleHost& host);
     ~CleanupModule() override;
 
     ScanStartPage* startPage() const { return start_; }
@@ -44,7 +44,7 @@ public:
     cleanup::QuickBase& base() { return base_; }
     cleanup::TargetList& targets() { return *targets_; }
     cleanup::ResultsView& view() { return view_; }
-    TfrmMain& main() { return main_; }
+    ModuleHost& host() { return host_; }
 
     // The Scan button: the scan of the checked targets with the chosen modes.
     bool StartScan();
@@ -80,7 +80,7 @@ private:
     void scanEnded(const cleanup::ScanResult& result);
     void removalEnded();
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     std::unique_ptr<platform::Volumes> volumes_;
     cleanup::MyTemps temps_;
     cleanup::QuickBase base_;

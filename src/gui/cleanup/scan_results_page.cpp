@@ -22,7 +22,7 @@
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/cleanup/results_model.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "gui/file_info_dialog.h"
 #include "gui/shell_actions.h"
 
@@ -90,7 +90,7 @@ ScanResultsPage::ScanResultsPage(CleanupModule& module, QWidget* parent) : Modul
     connect(btn_TempList_Delete, &QToolButton::clicked, this, [this] { module_.DeleteSelected(); });
     connect(btn_TempList_Info, &QToolButton::clicked, this, &ScanResultsPage::FileInformation);
     connect(btn_TempList_Note, &QToolButton::clicked, this,
-            [this] { module_.main().ShowNote(7, btn_TempList_Note); });
+            [this] { module_.host().ShowNote(7, btn_TempList_Note); });
 
     TempList_Groups = new QComboBox(this);
     TempList_Groups->setObjectName("TempList_Groups");
@@ -100,7 +100,7 @@ ScanResultsPage::ScanResultsPage(CleanupModule& module, QWidget* parent) : Modul
 
     TempFileList = new ResultsTable(this);
     TempFileList->setObjectName("TempFileList");
-    model_ = new ResultsModel(module_.temps(), module_.view(), module_.main().services().locale, this);
+    model_ = new ResultsModel(module_.temps(), module_.view(), module_.host().services().locale, this);
     TempFileList->setModel(model_);
     TempFileList->setShowGrid(true);
     TempFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -222,14 +222,14 @@ void ScanResultsPage::retext() {
 }
 
 void ScanResultsPage::restoreWidths() {
-    Options& o = module_.main().options();
+    Options& o = module_.host().options();
     // The stored widths (their defaults while missing) over the design widths.
     const int widths[4] = {o.Simple_FileColumn(), 0, o.Simple_DescriptionColumn(), o.Simple_SizeColumn()};
     for (int c : {0, 2, 3}) TempFileList->setColumnWidth(c, std::max(50, widths[c]));
 }
 
 void ScanResultsPage::saveLayout() {
-    Options& o = module_.main().options();
+    Options& o = module_.host().options();
     for (int c : {0, 2, 3}) o.setInteger(kWidthValues[c], TempFileList->columnWidth(c));
 }
 
@@ -247,16 +247,16 @@ void ScanResultsPage::pageShown() {
     module_.view().ShowAll();
     model_->endRebuild();
     btn_TempList_Selection->setEnabled(true);
-    bool selected = module_.temps().AutoSelect(module_.main().options());
+    bool selected = module_.temps().AutoSelect(module_.host().options());
     if (selected) MarkRows(Selection::All);
     updateStatus();
     updateButtons();
-    if (module_.main().AutoDeleteMode && !module_.temps().empty())
+    if (module_.host().state().AutoDeleteMode() && !module_.temps().empty())
         QTimer::singleShot(0, this, [this] { btn_TempList_Delete->click(); });
 }
 
 void ScanResultsPage::pageHidden() {
-    module_.main().closeNote();
+    module_.host().closeNote();
     saveLayout();
     model_->beginRebuild();
     module_.view().Clear();
@@ -312,12 +312,12 @@ void ScanResultsPage::MarkRows(Selection which) {
     auto& view = module_.view();
     const std::size_t rows = view.RowCount();
     busyShown_ = cleanup::ResultsView::NeedsBusyPanel(rows);
-    TfrmMain& main = module_.main();
+    ModuleHost& host = module_.host();
     if (busyShown_) {
-        main.ShowBusy(module_.Text("Main", "Preparing", "Preparing"), static_cast<int>(rows - 1), 0);
-        main.busyTitle()->clear();
-        main.busyPanel()->show();
-        main.busyPanel()->raise();
+        host.ShowBusy(module_.Text("Main", "Preparing", "Preparing"), static_cast<int>(rows - 1), 0);
+        host.busyTitle()->clear();
+        host.busyPanel()->show();
+        host.busyPanel()->raise();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     auto mark = which == Selection::All    ? cleanup::ResultsView::Mark::All
@@ -325,14 +325,14 @@ void ScanResultsPage::MarkRows(Selection which) {
                                            : cleanup::ResultsView::Mark::Invert;
     std::function<void(std::size_t)> step;
     if (busyShown_) {
-        step = [&main](std::size_t row) {
+        step = [&host](std::size_t row) {
             if (row % 4096 != 0) return;
-            main.busyProgress()->setValue(static_cast<int>(row));
+            host.busyProgress()->setValue(static_cast<int>(row));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
     }
     view.MarkRows(mark, step);
-    if (busyShown_) main.busyPanel()->hide();
+    if (busyShown_) host.busyPanel()->hide();
     model_->marksChanged();
     TempFileList->viewport()->update();
     updateButtons();
@@ -359,7 +359,7 @@ void ScanResultsPage::LocalExclusion() {
     if (rows.empty()) return;
     cleanup::ExclusionLines lines =
         module_.view().LocalExclusion(rows, S(module_.Text("Options", "EmptyFolder", "Empty folder")));
-    std::filesystem::path config = ConfigFolderOf(module_.main().dataFolder());
+    std::filesystem::path config = ConfigFolderOf(module_.host().dataFolder());
     const std::pair<const std::vector<std::string>*, std::string_view> files[] = {
         {&lines.files, cleanup::kUserFileExclusions},
         {&lines.folders, cleanup::kUserFolderExclusions},
@@ -368,7 +368,7 @@ void ScanResultsPage::LocalExclusion() {
         if (list->empty()) continue;
         std::string error;
         if (!AppendListLines(config / std::string(name), *list, &error))
-            module_.main().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
+            module_.host().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                               BoxIcon::Warning);
     }
     removeRows(rows, false);
@@ -378,10 +378,10 @@ void ScanResultsPage::GlobalExclusion() {
     std::vector<std::size_t> rows = highlightedRows();
     if (rows.empty()) return;
     cleanup::ResultsView::GlobalPlan plan = module_.view().GlobalExclusion(rows);
-    std::filesystem::path file = ConfigFolderOf(module_.main().dataFolder()) / std::string(cleanup::kUserFolderExclusions);
+    std::filesystem::path file = ConfigFolderOf(module_.host().dataFolder()) / std::string(cleanup::kUserFolderExclusions);
     std::string error;
     if (!AppendListLines(file, plan.folders, &error))
-        module_.main().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
+        module_.host().prompter().message(this, module_.Text("Main", "Attention", "Attention"), Q(error),
                                           BoxIcon::Warning);
     removeRows(plan.rows, false);
 }
@@ -402,7 +402,7 @@ void ScanResultsPage::FileInformation() {
 }
 
 void ScanResultsPage::SortByColumn(int column) {
-    const platform::Locale* locale = module_.main().services().locale;
+    const platform::Locale* locale = module_.host().services().locale;
     if (!locale) return;
     model_->beginRebuild();
     bool descending = module_.view().SortByColumn(column, *locale);

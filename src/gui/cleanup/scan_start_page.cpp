@@ -19,7 +19,7 @@
 #include "core/frame/program_info.h"
 #include "gui/cleanup/cleanup_module.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -239,7 +239,7 @@ void ScanStartPage::retext() {
 
 void ScanStartPage::pageShown() {
     showing_ = true;
-    Options& o = module_.main().options();
+    Options& o = module_.host().options();
     const int stored[4] = {o.DriveColumn(), o.TypeColumn(), o.TotalSizeColumn(), o.FreeSpaceColumn()};
     for (int c = 0; c < 4; ++c) DriveListBox->setColumnWidth(c, stored[c] >= 50 ? stored[c] : kDesignWidths[c]);
     module_.targets().FillTargetList();
@@ -262,7 +262,7 @@ void ScanStartPage::pageShown() {
 void ScanStartPage::pageHidden() { SaveCheckedDrives(); }
 
 void ScanStartPage::saveLayout() {
-    Options& o = module_.main().options();
+    Options& o = module_.host().options();
     for (int c = 0; c < 4; ++c) o.setInteger(kWidthValues[c], DriveListBox->columnWidth(c));
 }
 
@@ -311,7 +311,7 @@ void ScanStartPage::targetItemChanged(QTreeWidgetItem* item, int column) {
     UpdateScanButton();
 }
 
-void ScanStartPage::SaveCheckedDrives() { module_.targets().SaveCheckedDrives(module_.main().options()); }
+void ScanStartPage::SaveCheckedDrives() { module_.targets().SaveCheckedDrives(module_.host().options()); }
 
 void ScanStartPage::AddUserFolder(const QString& path) {
     if (!path.isEmpty()) {
@@ -359,17 +359,17 @@ void ScanStartPage::modeToggled(QCheckBox* box, const char* value, bool on) {
     if (box == cb_EmptyFolders && on && !showing_) {
         QString text = module_.Text("Main", "msg_exp", "Experienced users only! %sTurn it on?");
         text.replace("%s", "\n\n");
-        if (!module_.main().prompter().question(this, module_.Text("Options", "ZLWarningTitle", "Warning"), text)) {
+        if (!module_.host().prompter().question(this, module_.Text("Options", "ZLWarningTitle", "Warning"), text)) {
             box->setChecked(false);  // writes FindEmpty off through this handler
             return;
         }
     }
-    module_.main().options().setBool(value, on);
+    module_.host().options().setBool(value, on);
     UpdateScanButton();
 }
 
 void ScanStartPage::chooseStandard(bool standard) {
-    Options& o = module_.main().options();
+    Options& o = module_.host().options();
     o.setBool("Default_Scan", standard);
     if (!standard) ShowBaseInfo();
     grpModes->setEnabled(standard);
@@ -397,7 +397,7 @@ void ScanStartPage::ShowBaseInfo() {
     lblNoBase->setVisible(!info.present);
     lblClearBase->setEnabled(info.present);
     if (!info.present) return;
-    const platform::Locale* locale = module_.main().services().locale;
+    const platform::Locale* locale = module_.host().services().locale;
     lblBaseCount->setText(module_.Text("Main", "BaseCount", "Records") + ": " + module_.Number(info.records));
     lblBaseSize->setText(module_.Text("Main", "BaseSize", "Base size") + ": " + module_.Number(info.bytes) + " b");
     QString when = locale ? Q(locale->shortDate(info.lastUpdate) + " " + locale->longTime(info.lastUpdate)) : QString();

@@ -22,7 +22,7 @@
 #include "core/settings/settings.h"
 #include "gui/duplicates/dupes_module.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -53,7 +53,7 @@ QGroupBox* Group(const char* name, QWidget* parent) {
 
 TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent) : QDialog(parent), module_(module) {
     setObjectName("TfrmDupSettings");
-    setFont(module.main().font());
+    setFont(module.host().frameWindow()->font());
     auto* v = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     btnOK = new QPushButton(this);
@@ -177,7 +177,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     memo_Wildcards->setAccessibleName(gbW->title());
 
     fillGroups();
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     load(ReadDupSettings(settings));
     PageControl2->setCurrentIndex(page);
     connect(cb_Groups, &QComboBox::currentIndexChanged, this, &TfrmDupSettings::refreshWildcards);
@@ -269,7 +269,7 @@ DupSettingsValues TfrmDupSettings::values() const {
 }
 
 void TfrmDupSettings::OK() {
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     DupSettingsValues v = values();
     if (!v.GroupID) {
         // No group chosen: the stored group stays as it is.
@@ -420,7 +420,7 @@ void TfrmDupAddNewGroup::Add() {
 void TfrmDupAddNewGroup::Remove() {
     int r = lv_Groups->indexOfTopLevelItem(lv_Groups->currentItem());
     if (r < 0) return;
-    if (!module_.main().prompter().question(this, windowTitle(),
+    if (!module_.host().prompter().question(this, windowTitle(),
                                             module_.Text("GroupsManager", "DeleteQuestion", "Delete this group?")))
         return;
     rows_.erase(rows_.begin() + r);
@@ -432,7 +432,7 @@ bool TfrmDupAddNewGroup::OK() {
     std::filesystem::path file = module_.configFolder() / "fgroups.ini";
     std::string error;
     if (!SaveFileGroups(file, rows_, &error)) {
-        module_.main().prompter().message(this, windowTitle(), Q(error), BoxIcon::Warning);
+        module_.host().prompter().message(this, windowTitle(), Q(error), BoxIcon::Warning);
         return false;
     }
     target_ = LoadFileGroups(file);

@@ -9,7 +9,7 @@
 #include "core/text/format.h"
 #include "gui/duplicates/dupes_module.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -69,7 +69,7 @@ QVariant DupesListModel::data(const QModelIndex& index, int role) const {
                 return col == 0 ? module_.Text("Dupes", "Dupes_Group", "Group") + " " + QString::number(row.groupNumber)
                                 : QVariant();
             const TDFL& r = row.record;
-            const platform::Locale* locale = module_.main().services().locale;
+            const platform::Locale* locale = module_.host().services().locale;
             switch (col) {
                 case 0: return Q(FileNameOf(r.FullName));
                 case 1: return Q(FolderOf(r.FullName));

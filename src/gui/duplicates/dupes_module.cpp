@@ -26,7 +26,7 @@
 #include "gui/journal_report.h"
 #include "gui/qt_text.h"
 #include "gui/system_sound.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "platform/file_content.h"
 
 namespace tidyrex::gui {
@@ -49,13 +49,13 @@ public:
     void duplicatesDetected(std::uint64_t n) override { dupes = n; }
 };
 
-DupesModule::DupesModule(TfrmMain& main) : QObject(&main), main_(main) {
+DupesModule::DupesModule(ModuleHost& host) : QObject(host.frameWindow()), host_(host) {
     resultsPage_ = new DupesResultsPage(*this);
     settings_ = new DupesSettingsPage(*this);
     search_ = new DupesSearchPage(*this);
     liveTimer_.setInterval(50);  // about 20 updates a second
     connect(&liveTimer_, &QTimer::timeout, this, &DupesModule::refreshProgress);
-    connect(&main.jobs(), &JobRunner::finished, this, [this](bool) {
+    connect(&host.jobs(), &JobRunner::finished, this, [this](bool) {
         if (searching_) searchEnded();
         else if (removing_) QTimer::singleShot(0, this, &DupesModule::removalEnded);
     });
@@ -64,34 +64,34 @@ DupesModule::DupesModule(TfrmMain& main) : QObject(&main), main_(main) {
 DupesModule::~DupesModule() = default;
 
 QString DupesModule::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
-    return main_.Text(section, key, fallback);
+    return host_.Text(section, key, fallback);
 }
 
 TextFn DupesModule::textFn() const {
-    return [this](std::string_view s, std::string_view k, std::string_view d) { return S(main_.Text(s, k, d)); };
+    return [this](std::string_view s, std::string_view k, std::string_view d) { return S(host_.Text(s, k, d)); };
 }
 
 QString DupesModule::Number(std::uint64_t value) const {
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     return locale ? Q(GroupedNumber(value, *locale)) : QString::number(value);
 }
 
-fs::path DupesModule::configFolder() const { return ConfigFolderOf(main_.dataFolder()); }
+fs::path DupesModule::configFolder() const { return ConfigFolderOf(host_.dataFolder()); }
 
 fs::path DupesModule::groupsFile() const {
     std::error_code ec;
     fs::path f = configFolder() / "fgroups.ini";
     if (fs::exists(f, ec)) return f;
-    return ProgramConfigFolderOf(*main_.services().env) / "fgroups.ini";
+    return ProgramConfigFolderOf(*host_.services().env) / "fgroups.ini";
 }
 
-fs::path DupesModule::documentsFolder() const { return DocumentsFolder(*main_.services().env); }
+fs::path DupesModule::documentsFolder() const { return DocumentsFolder(*host_.services().env); }
 
 static QString WithBreaks(QString text) { return text.replace("%s", "\n\n"); }
 
 bool DupesModule::StartSearch() {
-    if (searching_ || main_.jobs().busy()) return false;
-    main_.EnableFrame(false);
+    if (searching_ || host_.jobs().busy()) return false;
+    host_.EnableFrame(false);
     search_->resultsButton()->setEnabled(false);
     search_->stopButton()->setEnabled(true);
     search_->setWaitText(WithBreaks(
@@ -104,15 +104,15 @@ bool DupesModule::StartSearch() {
     request.criteria = state.criteria;
     for (const auto& f : settings_->CheckedFolders()) request.folders.emplace_back(f);
     if (request.SearchMask.empty() || request.folders.empty()) {
-        main_.prompter().message(&main_, Text("Main", "Info", "Information"),
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"),
                                  Text("Dupes", "NoSelected",
                                       "Folder not selected or not exists. Please select folder for searching."),
                                  BoxIcon::Warning);
-        main_.EnableFrame(true);
+        host_.EnableFrame(true);
         search_->stopButton()->setEnabled(false);
         return false;
     }
-    RuleLists lists(configFolder(), *main_.services().registry, *main_.services().env);
+    RuleLists lists(configFolder(), *host_.services().registry, *host_.services().env);
     lists.LoadLists();
     request.exclusions = lists.Patterns(ListKind::DupeExclusions);
     request.isLocked = [](const fs::path& p) { return cleanup::IsLocked(p); };
@@ -126,13 +126,13 @@ bool DupesModule::StartSearch() {
     auto result = searchResult_;
     auto live = live_;
     searching_ = true;
-    int level = static_cast<int>(PriorityFromSetting(main_.options().Priority())) + 1;
-    if (!main_.jobs().start([request = std::move(request), result, live](JobContext& ctx) {
+    int level = static_cast<int>(PriorityFromSetting(host_.options().Priority())) + 1;
+    if (!host_.jobs().start([request = std::move(request), result, live](JobContext& ctx) {
             *result = RunDuplicateSearch(request, live.get(), ctx.stopToken());
         },
                             level)) {
         searching_ = false;
-        main_.EnableFrame(true);
+        host_.EnableFrame(true);
         return false;
     }
     liveTimer_.start();
@@ -154,8 +154,8 @@ void DupesModule::refreshProgress() {
 
 void DupesModule::StopSearch() {
     if (!searching_) return;
-    main_.ScanStopRequested = true;
-    main_.jobs().requestStop();
+    host_.state().requestStop();
+    host_.jobs().requestStop();
     search_->stopButton()->setEnabled(false);
 }
 
@@ -166,12 +166,12 @@ void DupesModule::searchEnded() {
     searching_ = false;
     DupSearchResult result = searchResult_ ? std::move(*searchResult_) : DupSearchResult{};
     searchResult_.reset();
-    bool stopped = result.stopped || main_.ScanStopRequested;
+    bool stopped = result.stopped || host_.state().ScanStopRequested();
     search_->currentBar()->setRange(0, 100);
     search_->setBars(100, 100);
     search_->setValue(DupesSearchPage::kFilesFound, Number(result.scanned));
     search_->setValue(DupesSearchPage::kDuplicatesDetected, Number(result.FoundDuplicates.size()));
-    if (main_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
+    if (host_.options().Sound()) PlaySystemSound(stopped ? SystemSound::Stopped : SystemSound::Completed);
     search_->stopButton()->setEnabled(false);
     FoundDuplicates = std::move(result.FoundDuplicates);
     bool found = !FoundDuplicates.empty();
@@ -186,15 +186,15 @@ void DupesModule::searchEnded() {
     search_->setWaitText(WithBreaks(Text("Dupes", key, def)));
     search_->setMark(DupesSearchPage::kScanning, DupesSearchPage::Mark::Done);
     search_->setMark(DupesSearchPage::kDetecting, DupesSearchPage::Mark::Done);
-    main_.ScanStopRequested = false;
-    main_.EnableFrame(true);
-    QApplication::alert(&main_);
+    host_.state().clearStopRequest();
+    host_.EnableFrame(true);
+    QApplication::alert(host_.frameWindow());
     emit searchFinished(found);
 }
 
 bool DupesModule::DeleteChecked(std::optional<std::size_t> selectedRow) {
-    if (removing_ || searching_ || main_.jobs().busy()) return false;
-    Options& options = main_.options();
+    if (removing_ || searching_ || host_.jobs().busy()) return false;
+    Options& options = host_.options();
     auto method = cleanup::RemovalMethod(options);
     if (!method) return false;
     if (CollectForDelete(results_, selectedRow).empty()) return false;
@@ -203,19 +203,19 @@ bool DupesModule::DeleteChecked(std::optional<std::size_t> selectedRow) {
     const std::string allCopies =
         S(Text("Dupes", "mess_AllCopies", "Every copy of %s group(s) is checked. Delete them all?"));
     const std::string deleting = S(Text("Main", "Deleting", "Deleting"));
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     cleanup::RemovalRequest base;
     base.method = *method;
     base.holdingFolder = options.RemoveFolder();
-    base.dataHome = main_.services().env->dataHome();
-    base.protectedPaths = {main_.services().env->homeFolder(), main_.dataFolder()};
+    base.dataHome = host_.services().env->dataHome();
+    base.protectedPaths = {host_.services().env->homeFolder(), host_.dataFolder()};
     removal_ = std::make_shared<DeleteOutcome>();
     auto outcome = removal_;
-    const journal::JournalPlace journal = main_.journalPlace();
+    const journal::JournalPlace journal = host_.journalPlace();
     resultsPage_->model()->freeze(true);
     removing_ = true;
     resultsPage_->updateButtons();
-    bool started = main_.RunJob(Text("Main", "Preparing", "Preparing"), [=, this](JobContext& ctx) {
+    bool started = host_.RunJob(Text("Main", "Preparing", "Preparing"), [=, this](JobContext& ctx) {
         DeleteCallbacks cb;
         cb.confirm = [&ctx, caption, question, locale](std::size_t count) {
             QString text = question;
@@ -272,7 +272,7 @@ void DupesModule::removalEnded() {
         // What stayed, and why, as the run's journal has it: never shown as removed.
         QStringList left = LeftBehindLines(JournaledRun(outcome.journal));
         if (!left.isEmpty()) text += "\n\n" + left.join('\n');
-        main_.prompter().message(&main_, Text("Main", "Info", "Information"), text, BoxIcon::Information);
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), text, BoxIcon::Information);
     }
     emit removalFinished();
 }
@@ -281,7 +281,7 @@ void DupesModule::SaveListAs() {
     QString proposed = Q((documentsFolder() / ProposedListName(NowLocal())).string());
     QString file = chooseListFile ? chooseListFile(true, proposed)
                                   : QFileDialog::getSaveFileName(
-                                        &main_, Text("Dupes", "SaveDialog_Title", "Save duplicates list to the file"),
+                                        host_.frameWindow(), Text("Dupes", "SaveDialog_Title", "Save duplicates list to the file"),
                                         proposed, "Duplicates List (*.dupes)");
     if (!file.isEmpty()) SaveListTo(file);
 }
@@ -290,7 +290,7 @@ bool DupesModule::SaveListTo(const QString& file) {
     auto reader = platform::MakeContentReader();
     auto saved = SaveDupesList(S(file), settings_->checkedMode(), state.criteria, FileRecords(results_), *reader);
     if (!saved.ok) {
-        main_.prompter().message(&main_, Text("Main", "Info", "Information"), Q(saved.error), BoxIcon::Warning);
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), Q(saved.error), BoxIcon::Warning);
         return false;
     }
     return true;
@@ -299,7 +299,7 @@ bool DupesModule::SaveListTo(const QString& file) {
 void DupesModule::LoadList() {
     QString file = chooseListFile ? chooseListFile(false, QString())
                                   : QFileDialog::getOpenFileName(
-                                        &main_, Text("Dupes", "LoadDialog_Title", "Load duplicates list"),
+                                        host_.frameWindow(), Text("Dupes", "LoadDialog_Title", "Load duplicates list"),
                                         Q(documentsFolder().string()) + "/", "Duplicates List (*.dupes)");
     if (!file.isEmpty()) LoadListFrom(file);
 }
@@ -310,12 +310,12 @@ bool DupesModule::LoadListFrom(const QString& file) {
     if (loaded.mode) settings_->SetMode(*loaded.mode);
     if (loaded.criteria) state.criteria = *loaded.criteria;
     if (!loaded.ok) {
-        main_.prompter().message(&main_, Text("Main", "Info", "Information"), file + "\n" + Q(loaded.error),
+        host_.prompter().message(host_.frameWindow(), Text("Main", "Info", "Information"), file + "\n" + Q(loaded.error),
                                  BoxIcon::Warning);
         return false;
     }
     FoundDuplicates = std::move(loaded.records);
-    main_.ShowPage(kDupesTabResults);
+    host_.ShowPage(kDupesTabResults);
     return true;
 }
 
@@ -325,16 +325,16 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    main_.ShowPage(kDupesTabSettings);
+    host_.ShowPage(kDupesTabSettings);
     if (!folder.isEmpty()) {
         settings_->ClearList();
         settings_->pathList()->item(0)->setCheckState(Qt::Unchecked);
         settings_->AddFolder(folder);
         settings_->SetMode(SearchMode::UserSettings);
     }
-    save(&main_, "41-dupes-settings");
+    save(host_.frameWindow(), "41-dupes-settings");
     {
-        TfrmDupSettings dialog(*this, 1, &main_);
+        TfrmDupSettings dialog(*this, 1, host_.frameWindow());
         dialog.show();
         wait(100);
         save(&dialog, "42-dupes-settings-dialog");
@@ -344,7 +344,7 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
         save(&editor, "43-dupes-group-editor");
     }
     if (folder.isEmpty()) return;
-    main_.ShowPage(kDupesTabSearch);
+    host_.ShowPage(kDupesTabSearch);
     if (searching_) {
         QEventLoop loop;
         connect(this, &DupesModule::searchFinished, &loop, &QEventLoop::quit);
@@ -352,20 +352,20 @@ void DupesModule::takeScreenshots(const QString& folder, const std::function<voi
         loop.exec();
     }
     wait(100);
-    save(&main_, "44-dupes-search");
-    main_.ShowPage(kDupesTabResults);
+    save(host_.frameWindow(), "44-dupes-search");
+    host_.ShowPage(kDupesTabResults);
     results_.AutoSelect();
     resultsPage_->model()->checksChanged();
     resultsPage_->updateButtons();
     resultsPage_->selectRow(1);
     wait(100);
-    save(&main_, "45-dupes-results");
+    save(host_.frameWindow(), "45-dupes-results");
     resultsPage_->prepareMenu();
     resultsPage_->contextMenu()->popup(resultsPage_->list()->viewport()->mapToGlobal(QPoint(80, 40)));
     wait(150);
     save(resultsPage_->contextMenu(), "46-dupes-results-menu");
     resultsPage_->contextMenu()->hide();
-    main_.ShowPage(kDupesTabSettings);
+    host_.ShowPage(kDupesTabSettings);
 }
 
 }  // namespace tidyrex::gui

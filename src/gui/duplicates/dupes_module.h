@@ -23,7 +23,7 @@
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class DupesSettingsPage;
 class DupesSearchPage;
 class DupesResultsPage;
@@ -32,13 +32,13 @@ class LiveDupSearch;
 class DupesModule : public QObject {
     Q_OBJECT
 public:
-    explicit DupesModule(TfrmMain& main);
+    explicit DupesModule(ModuleHost& host);
     ~DupesModule() override;
 
     DupesSettingsPage* settingsPage() const { return settings_; }
     DupesSearchPage* searchPage() const { return search_; }
     DupesResultsPage* resultsPage() const { return resultsPage_; }
-    TfrmMain& main() { return main_; }
+    ModuleHost& host() { return host_; }
 
     QString Text(std::string_view section, std::string_view key, std::string_view fallback) const;
     duplicates::TextFn textFn() const;
@@ -84,7 +84,7 @@ private:
     void searchEnded();
     void removalEnded();
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     duplicates::DupResults results_;
     DupesSettingsPage* settings_ = nullptr;
     DupesSearchPage* search_ = nullptr;

@@ -19,7 +19,7 @@
 #include "gui/file_info_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/shell_actions.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "platform/file_content.h"
 
 namespace tidyrex::gui {
@@ -158,7 +158,7 @@ DupesResultsPage::DupesResultsPage(DupesModule& module) : module_(module) {
     // Commands.
     connect(btn_Dupes_Delete, &QToolButton::clicked, this, [this] { module_.DeleteChecked(); });
     connect(btn_Dupes_SaveAs, &QToolButton::clicked, &module_, &DupesModule::SaveListAs);
-    connect(btn_Dupes_Note, &QToolButton::clicked, this, [this] { module_.main().ShowNote(8, btn_Dupes_Note); });
+    connect(btn_Dupes_Note, &QToolButton::clicked, this, [this] { module_.host().ShowNote(8, btn_Dupes_Note); });
     auto checks = [this](void (DupResults::*op)()) {
         return [this, op] {
             (module_.results().*op)();
@@ -258,7 +258,7 @@ void DupesResultsPage::setColumnSet(SearchMode) {
 }
 
 void DupesResultsPage::loadWidths() {
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     bool open = settings.OpenKey(kDupSettingsKey, false);
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (c == 1) continue;
@@ -275,21 +275,21 @@ void DupesResultsPage::loadWidths() {
 }
 
 void DupesResultsPage::saveLayout() {
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     if (!settings.OpenKey(kDupSettingsKey, true)) return;
     for (int c = 0; c < model_->columnCount(); ++c)
         if (c != 1) settings.WriteInteger("DupesCol" + std::to_string(c), DupesList->header()->sectionSize(c));
 }
 
 void DupesResultsPage::pageShown() {
-    TfrmMain& main = module_.main();
-    main.ShowBusy(module_.Text("Main", "Loading", "Loading"), static_cast<int>(module_.FoundDuplicates.size()), 0);
-    main.busyPanel()->show();
+    ModuleHost& host = module_.host();
+    host.ShowBusy(module_.Text("Main", "Loading", "Loading"), static_cast<int>(module_.FoundDuplicates.size()), 0);
+    host.busyPanel()->show();
     // MP3 Files mode shows the tags of the files.
     auto reader = platform::MakeContentReader();
     module_.results().Build(module_.FoundDuplicates, module_.state.mode, module_.state.criteria, reader.get());
     module_.FoundDuplicates.clear();
-    main.busyPanel()->hide();
+    host.busyPanel()->hide();
     model_->reload();
     loadWidths();
     refresh();
@@ -302,14 +302,14 @@ void DupesResultsPage::pageShown() {
         module_.results().VanishedCheck([&](std::size_t n) {
             QString c = count;
             c.replace("%s", module_.Number(n));
-            return main.prompter().question(&main, caption, text + "\n\n" + c + "\n\n\n" + regroup);
+            return host.prompter().question(host.frameWindow(), caption, text + "\n\n" + c + "\n\n\n" + regroup);
         });
     });
 }
 
 void DupesResultsPage::pageHidden() {
     saveLayout();
-    module_.main().closeNote();
+    module_.host().closeNote();
     module_.FoundDuplicates.clear();
 }
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/duplicates/dupes_module.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -72,7 +72,7 @@ DupesSearchPage::DupesSearchPage(DupesModule& module) : module_(module) {
     v->addLayout(h);
     connect(btn_Dupes_Stop, &QPushButton::clicked, &module_, &DupesModule::StopSearch);
     connect(btn_Dupes_Results, &QPushButton::clicked, this, [this] {
-        if (!module_.searchRunning()) module_.main().ShowPage(kDupesTabResults);
+        if (!module_.searchRunning()) module_.host().ShowPage(kDupesTabResults);
     });
     btn_Dupes_Stop->setEnabled(false);
     btn_Dupes_Results->setEnabled(false);

@@ -21,7 +21,7 @@
 #include "gui/duplicates/dupes_module.h"
 #include "gui/duplicates/dupes_results_page.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -138,7 +138,7 @@ DupesSettingsPage::DupesSettingsPage(DupesModule& module) : module_(module) {
     connect(btn_Dupes_Settings, &QPushButton::clicked, this, &DupesSettingsPage::OpenSettingsDialog);
     connect(btn_Dupes_LoadList, &QPushButton::clicked, &module_, &DupesModule::LoadList);
     connect(btn_Dupes_Search, &QPushButton::clicked, this, [this] {
-        if (!CheckedFolders().empty()) module_.main().ShowPage(kDupesTabSearch);
+        if (!CheckedFolders().empty()) module_.host().ShowPage(kDupesTabSearch);
     });
     retext();
 }
@@ -166,13 +166,13 @@ void DupesSettingsPage::retext() {
 }
 
 void DupesSettingsPage::pageShown() {
-    module_.main().ScanStopRequested = false;
+    module_.host().state().clearStopRequest();
     loadList();
     module_.results().Clear();
     module_.FoundDuplicates.clear();
     module_.state.SearchMask.clear();
     FillGroups();
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     SetMode(ReadSearchMode(settings).value_or(SearchMode::FileGroups));
     updateButtons();
 }
@@ -266,7 +266,7 @@ void DupesSettingsPage::SetMode(SearchMode mode) {
 
 void DupesSettingsPage::ChooseMode(SearchMode mode) {
     cb_dupes_groups->setEnabled(mode == SearchMode::FileGroups);
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     module_.state = duplicates::ChooseMode(settings, mode, module_.textFn());
     memo0->clear();
     QString html;
@@ -284,7 +284,7 @@ void DupesSettingsPage::FillGroups() {
     groups_ = LoadFileGroups(module_.groupsFile());
     cb_dupes_groups->clear();
     for (const auto& g : groups_) cb_dupes_groups->addItem(Q(g.name));
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     int index = 0;
     if (settings.OpenKey(kDupSettingsKey, false)) index = settings.ReadInteger("GroupIndex").value_or(0);
     cb_dupes_groups->setCurrentIndex(index >= 0 && index < cb_dupes_groups->count() ? index : -1);
@@ -292,7 +292,7 @@ void DupesSettingsPage::FillGroups() {
 
 void DupesSettingsPage::ChooseGroup(int index) {
     if (index < 0) return;
-    Settings settings(*module_.main().services().registry);
+    Settings settings(*module_.host().services().registry);
     duplicates::ChooseGroup(settings, groups_, S(cb_dupes_groups->itemText(index)), index);
     if (rb_FileGroups->isChecked()) ChooseMode(SearchMode::FileGroups);
 }

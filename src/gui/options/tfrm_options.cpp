@@ -35,7 +35,7 @@
 #include "gui/options/tfrm_custom.h"
 #include "gui/qt_text.h"
 #include "gui/sidebar_entry.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -49,9 +49,9 @@ constexpr int kBarOrder[] = {TfrmOptions::kPropertiesPage, TfrmOptions::kRemoval
                              TfrmOptions::kCustomPage,     TfrmOptions::kExceptionsPage};
 }  // namespace
 
-TfrmOptions* OptionsDialogOf(TfrmMain& main) {
-    if (auto* d = main.findChild<TfrmOptions*>(QString(), Qt::FindDirectChildrenOnly)) return d;
-    return new TfrmOptions(main);
+TfrmOptions* OptionsDialogOf(ModuleHost& host) {
+    if (auto* d = host.frameWindow()->findChild<TfrmOptions*>(QString(), Qt::FindDirectChildrenOnly)) return d;
+    return new TfrmOptions(host);
 }
 
 ShellPlaces ProgramShellPlaces(const platform::Environment& env) {
@@ -62,21 +62,21 @@ ShellPlaces ProgramShellPlaces(const platform::Environment& env) {
     return places;
 }
 
-TfrmOptions::TfrmOptions(TfrmMain& main) : QDialog(&main), main_(main) {
+TfrmOptions::TfrmOptions(ModuleHost& host) : QDialog(host.frameWindow()), host_(host) {
     setObjectName("TfrmOptions");
-    setFont(main.font());
+    setFont(host.frameWindow()->font());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    const platform::Environment& env = *main.services().env;
-    lists_ = std::make_unique<RuleLists>(ConfigFolderOf(main.dataFolder()), *main.services().registry, env);
-    entry_.text = [this](std::string_view s, std::string_view k, std::string_view d) { return main_.Text(s, k, d); };
-    entry_.prompter = &main.prompter();
+    const platform::Environment& env = *host.services().env;
+    lists_ = std::make_unique<RuleLists>(ConfigFolderOf(host.dataFolder()), *host.services().registry, env);
+    entry_.text = [this](std::string_view s, std::string_view k, std::string_view d) { return host_.Text(s, k, d); };
+    entry_.prompter = &host.prompter();
     entry_.chooseFolder = [this](QWidget* parent, const QString& title) {
         return chooseFolder ? chooseFolder(parent, title) : QFileDialog::getExistingDirectory(parent, title);
     };
     entry_.languageFolder = languageFolder();
-    entry_.options = &main.options();
-    entry_.font = main.font();
-    ShellIntegration shell(*main.services().registry, main.options(), ProgramShellPlaces(*main.services().env));
+    entry_.options = &host.options();
+    entry_.font = host.frameWindow()->font();
+    ShellIntegration shell(*host.services().registry, host.options(), ProgramShellPlaces(*host.services().env));
     ControlPanelTool_ = shell.ControlPanelToolAvailable();
 
     auto* outer = new QVBoxLayout(this);
@@ -138,11 +138,11 @@ TfrmOptions::TfrmOptions(TfrmMain& main) : QDialog(&main), main_(main) {
 
 TfrmOptions::~TfrmOptions() = default;
 
-QString TfrmOptions::T(const char* key, const char* def) const { return main_.Text("Options", key, def); }
+QString TfrmOptions::T(const char* key, const char* def) const { return host_.Text("Options", key, def); }
 
-fs::path TfrmOptions::defaultLogFile() const { return main_.options().DefaultLogFileName(); }
-fs::path TfrmOptions::programConfigFolder() const { return ProgramConfigFolderOf(*main_.services().env); }
-fs::path TfrmOptions::languageFolder() const { return LanguageFolderOf(main_.services().env->programFolder()); }
+fs::path TfrmOptions::defaultLogFile() const { return host_.options().DefaultLogFileName(); }
+fs::path TfrmOptions::programConfigFolder() const { return ProgramConfigFolderOf(*host_.services().env); }
+fs::path TfrmOptions::languageFolder() const { return LanguageFolderOf(host_.services().env->programFolder()); }
 
 OptionsListPanel* TfrmOptions::panel(ListKind kind) const { return panels_[static_cast<std::size_t>(kind)]; }
 
@@ -159,8 +159,8 @@ OptionsListPanel* TfrmOptions::makePanel(ListKind kind, const char* name, bool c
             cell = [this](const ListEntry& e, int c) {
                 if (c == 0) return Q(e.first());
                 if (c == 1)
-                    return e.fields.size() > 1 && e.fields[1] == "1" ? main_.Text("AddFolder", "method_delete", "Delete")
-                                                                       : main_.Text("AddFolder", "method_clean", "Clean up");
+                    return e.fields.size() > 1 && e.fields[1] == "1" ? host_.Text("AddFolder", "method_delete", "Delete")
+                                                                       : host_.Text("AddFolder", "method_clean", "Clean up");
                 return Q(e.origin);
             };
             break;
@@ -178,8 +178,8 @@ OptionsListPanel* TfrmOptions::makePanel(ListKind kind, const char* name, bool c
     p->onAdd = [this, kind] { addRow(kind); };
     p->onEdit = [this, kind] { editRow(kind); };
     p->confirmRemove = [this](const QString& first) {
-        QString text = main_.Text("StartupManager", "RemoveConfirmation", "Are you sure you want to remove \"%s\"?");
-        return main_.prompter().question(this, main_.Text("StartupManager", "Confirmation", "Confirm please"),
+        QString text = host_.Text("StartupManager", "RemoveConfirmation", "Are you sure you want to remove \"%s\"?");
+        return host_.prompter().question(this, host_.Text("StartupManager", "Confirmation", "Confirm please"),
                                          text.replace(QStringLiteral("%s"), first));
     };
     panels_[static_cast<std::size_t>(kind)] = p;
@@ -216,9 +216,9 @@ void TfrmOptions::AddOnCurrentPage() {
 // ---- loading -------------------------------------------------------------------
 
 bool TfrmOptions::Load() {
-    LanguageListState langs = LanguageListFor(languageFolder(), main_.options());
+    LanguageListState langs = LanguageListFor(languageFolder(), host_.options());
     if (langs.folderMissing)
-        main_.prompter().message(this, main_.Text("Masks", "Attention", "Attention"), Q(kNoLanguageFilesText),
+        host_.prompter().message(this, host_.Text("Masks", "Attention", "Attention"), Q(kNoLanguageFilesText),
                                  BoxIcon::Warning);
     {
         QSignalBlocker block(LangComboBox);
@@ -228,12 +228,12 @@ bool TfrmOptions::Load() {
     }
     retext();
     if (langs.mustClose) {
-        main_.prompter().message(this, main_.Text("Masks", "Attention", "Attention"), Q(kLanguageFileNotFoundText),
+        host_.prompter().message(this, host_.Text("Masks", "Attention", "Attention"), Q(kLanguageFileNotFoundText),
                                  BoxIcon::Warning);
-        main_.close();
+        host_.frameWindow()->close();
         return false;
     }
-    OptionsValues v = options::ReadOptionsValues(main_.options(), defaultLogFile());
+    OptionsValues v = options::ReadOptionsValues(host_.options(), defaultLogFile());
     v.Language = S(LangComboBox->currentText());
     setValues(v);
 
@@ -369,14 +369,14 @@ void TfrmOptions::showLanguageInfo() {
 // ---- commands ------------------------------------------------------------------
 
 void TfrmOptions::showError(const QString& caption, const QString& text) {
-    main_.prompter().message(this, caption, text, BoxIcon::Warning);
+    host_.prompter().message(this, caption, text, BoxIcon::Warning);
 }
 
 void TfrmOptions::ShowZLClicked(bool checked) {
     if (!checked) return;
-    QString text = main_.Text("Main", "msg_exp", "Experienced users only! %sTurn it on?");
+    QString text = host_.Text("Main", "msg_exp", "Experienced users only! %sTurn it on?");
     text.replace(QStringLiteral("%s"), QStringLiteral("\n\n"));
-    if (!main_.prompter().question(this, T("ZLWarningTitle", "Warning"), text)) {
+    if (!host_.prompter().question(this, T("ZLWarningTitle", "Warning"), text)) {
         loading_ = true;
         cb_ShowZL->setChecked(false);
         loading_ = false;
@@ -384,13 +384,13 @@ void TfrmOptions::ShowZLClicked(bool checked) {
 }
 
 void TfrmOptions::SelectFolder() {
-    QString title = main_.Text("Custom", "SelectFolder", "Select folder") + ":";
+    QString title = host_.Text("Custom", "SelectFolder", "Select folder") + ":";
     QString folder = entry_.chooseFolder(this, title);
     if (folder.isEmpty()) return;
     options::HoldingContext ctx;
-    ctx.home = main_.services().env->homeFolder();
-    ctx.dataFolder = main_.dataFolder();
-    ctx.scanFolders = options::UserScanFolders(main_.dataFolder());
+    ctx.home = host_.services().env->homeFolder();
+    ctx.dataFolder = host_.dataFolder();
+    ctx.scanFolders = options::UserScanFolders(host_.dataFolder());
     ctx.writable = [](const fs::path& p) { return QFileInfo(Q(p.string())).isWritable(); };
     options::HoldingCheck check = options::CheckHoldingFolder(fs::path(S(folder)), ctx);
     QString conflict = Q(check.conflict.string());
@@ -425,14 +425,14 @@ void TfrmOptions::SelectFolder() {
 }
 
 void TfrmOptions::ViewLog() {
-    fs::path target = ViewLogTarget(S(LogFileName->text()), main_.services().env->programFolder());
+    fs::path target = ViewLogTarget(S(LogFileName->text()), host_.services().env->programFolder());
     if (target.empty()) return;
-    if (main_.services().openUrl) main_.services().openUrl(QUrl::fromLocalFile(Q(target.string())));
+    if (host_.services().openUrl) host_.services().openUrl(QUrl::fromLocalFile(Q(target.string())));
 }
 
 void TfrmOptions::ClearLogClicked() {
-    if (ClearLog(main_.options()))
-        main_.prompter().message(this, T("LogFile", "Log file"), T("LogCleared", "Log file cleared successfully"),
+    if (ClearLog(host_.options()))
+        host_.prompter().message(this, T("LogFile", "Log file"), T("LogCleared", "Log file cleared successfully"),
                                  BoxIcon::Information);
 }
 
@@ -517,9 +517,9 @@ void TfrmOptions::editRow(ListKind kind) {
 
 void TfrmOptions::Default() {
     setValues(options::DefaultOptionsValues(values(), defaultLogFile()));
-    DataFolderResult copied = RestoreDefaultFiles(main_.dataFolder(), programConfigFolder(), main_.options());
+    DataFolderResult copied = RestoreDefaultFiles(host_.dataFolder(), programConfigFolder(), host_.options());
     if (copied.copyFailed)
-        main_.prompter().message(this, Q(kApplicationTitle), Q(kCopyCancelledMessage), BoxIcon::Warning);
+        host_.prompter().message(this, Q(kApplicationTitle), Q(kCopyCancelledMessage), BoxIcon::Warning);
     lists_->DefaultButtonReload(programConfigFolder());
     refreshLists();
 }
@@ -543,9 +543,9 @@ bool TfrmOptions::OK() {
     }
     // The lists first, each file once; the flags of the built-in masks and every
     // setting then reach the settings store in one write.
-    RegistryBatch batch(*main_.services().registry);
+    RegistryBatch batch(*host_.services().registry);
     ListsReport saved = lists_->SaveLists(batch);
-    Options batched(batch, main_.dataFolder());
+    Options batched(batch, host_.dataFolder());
     std::optional<std::string> refused = options::WriteOptionsValues(batched, v);
     bool stored = !refused && batch.Commit();
     if (!stored) batch.Rollback();
@@ -557,11 +557,11 @@ bool TfrmOptions::OK() {
         showError(T("Title", "Options"), text.replace(QStringLiteral("%s"), "\n\n" + lines.join('\n')));
         if (!stored) return false;
     }
-    main_.SoundOn = v.Sound;
-    main_.ApplyLanguage();
-    ShellIntegration shell(*main_.services().registry, main_.options(), ProgramShellPlaces(*main_.services().env));
-    shell.ApplyShellOptions(v.UpdateRecycleBin, v.UpdateUninstall, main_.language(), [this](const std::string& text) {
-        main_.prompter().message(this, Q(kApplicationTitle), Q(text), BoxIcon::None);
+    host_.state().setSoundOn(v.Sound);
+    host_.ApplyLanguage();
+    ShellIntegration shell(*host_.services().registry, host_.options(), ProgramShellPlaces(*host_.services().env));
+    shell.ApplyShellOptions(v.UpdateRecycleBin, v.UpdateUninstall, host_.language(), [this](const std::string& text) {
+        host_.prompter().message(this, Q(kApplicationTitle), Q(text), BoxIcon::None);
     });
     accept();
     return true;

@@ -36,12 +36,12 @@ class Environment;
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class OptionsListPanel;
 class TfrmOptions;
 
 // The window's Options dialog, made at its first use as a child of the window.
-TfrmOptions* OptionsDialogOf(TfrmMain& main);
+TfrmOptions* OptionsDialogOf(ModuleHost& host);
 // Where the shell integration writes its launcher and finds the program.
 ShellPlaces ProgramShellPlaces(const platform::Environment& env);
 
@@ -61,7 +61,7 @@ public:
         kPageCount
     };
 
-    explicit TfrmOptions(TfrmMain& main);
+    explicit TfrmOptions(ModuleHost& host);
     ~TfrmOptions() override;
 
     // The show step: loads every setting and list afresh. False when the program must
@@ -160,7 +160,7 @@ private:
     std::filesystem::path languageFolder() const;
     void showError(const QString& caption, const QString& text);
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     EntryDialogServices entry_;
     std::unique_ptr<RuleLists> lists_;
     OptionsListPanel* panels_[kListKindCount] = {};

@@ -23,7 +23,7 @@
 #include "gui/options/tfrm_options.h"
 #include "gui/qt_text.h"
 #include "gui/sidebar_entry.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -341,7 +341,7 @@ void TfrmOptions::retext() {
     mode_Overwrite->setText(T("LogMode_Overwrite", "Overwrite"));
     gb_loglimit->setTitle(T("LogSizeLimit", "Log size limit"));
     cb_SizeLimit->setText(T("SizeLimit", "Cut if longer than"));
-    lblKb->setText(main_.Text("Main", "Kb", "Kb"));
+    lblKb->setText(host_.Text("Main", "Kb", "Kb"));
     edt_limit->setAccessibleName(T("LogSizeLimit", "Log size limit"));
     btnClearLog->setText(T("ClearLog", "Clear log"));
     btnViewLog->setText(T("ViewLog", "View log"));

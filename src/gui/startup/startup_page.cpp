@@ -24,7 +24,7 @@
 #include "gui/qt_text.h"
 #include "gui/startup/startup_model.h"
 #include "gui/startup/tfrm_create_new_startup.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 
 namespace tidyrex::gui {
 
@@ -80,7 +80,7 @@ bool StartupTable::viewportEvent(QEvent* e) {
 
 // ---- the page ------------------------------------------------------------------
 
-StartupPage::StartupPage(TfrmMain& main, QWidget* parent) : ModulePage(parent), main_(main) {
+StartupPage::StartupPage(ModuleHost& host, QWidget* parent) : ModulePage(parent), host_(host) {
     setObjectName("StartupTab");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 0);
@@ -194,7 +194,7 @@ StartupPage::StartupPage(TfrmMain& main, QWidget* parent) : ModulePage(parent), 
     connect(pmnu_Enable_Startup, &QAction::triggered, pmnu_Startup_Enable, &QAction::trigger);
     connect(btn_Startup_Delete, &QToolButton::clicked, this, &StartupPage::DeleteSelected);
     connect(pmnu_Startup_Delete_popup, &QAction::triggered, this, &StartupPage::DeleteSelected);
-    connect(btn_Startup_Note, &QToolButton::clicked, this, [this] { main_.ShowNote(5, btn_Startup_Note); });
+    connect(btn_Startup_Note, &QToolButton::clicked, this, [this] { host_.ShowNote(5, btn_Startup_Note); });
     connect(pmnu_startup, &QMenu::aboutToShow, this, &StartupPage::updateDropDown);
     connect(pmnuStartup, &QMenu::aboutToShow, this, &StartupPage::updateContextMenu);
     connect(header, &QHeaderView::sectionClicked, this, &StartupPage::SortByColumn);
@@ -223,16 +223,16 @@ StartupPage::StartupPage(TfrmMain& main, QWidget* parent) : ModulePage(parent), 
 StartupPage::~StartupPage() = default;
 
 QString StartupPage::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
-    return main_.Text(section, key, fallback);
+    return host_.Text(section, key, fallback);
 }
 
 startup::StartupConfig StartupPage::makeConfig() const {
-    const AppServices& services = main_.services();
+    const AppServices& services = host_.services();
     startup::StartupConfig config =
-        startup::LinuxStartupConfig(*services.env, *services.registry, main_.dataFolder());
-    config.journal = main_.journalPlace();
-    const TfrmMain& main = main_;
-    config.text = [&main](std::string_view s, std::string_view k, std::string_view d) { return S(main.Text(s, k, d)); };
+        startup::LinuxStartupConfig(*services.env, *services.registry, host_.dataFolder());
+    config.journal = host_.journalPlace();
+    const ModuleHost& host = host_;
+    config.text = [&host](std::string_view s, std::string_view k, std::string_view d) { return S(host.Text(s, k, d)); };
     return config;
 }
 
@@ -276,7 +276,7 @@ void StartupPage::retext() {
 // ---- settings ------------------------------------------------------------------
 
 void StartupPage::readSettings() {
-    Settings s(*main_.services().registry);
+    Settings s(*host_.services().registry);
     s.OpenKey(kStartupSettingsKey, true);
     for (const auto& w : kWidths)
         lstStartup->setColumnWidth(static_cast<int>(w.column),
@@ -285,7 +285,7 @@ void StartupPage::readSettings() {
 }
 
 void StartupPage::writeSettings() {
-    Settings s(*main_.services().registry);
+    Settings s(*host_.services().registry);
     s.OpenKey(kStartupSettingsKey, true);
     for (const auto& w : kWidths) s.WriteInteger(w.value, lstStartup->columnWidth(static_cast<int>(w.column)));
     s.CloseKey();
@@ -307,17 +307,17 @@ void StartupPage::pageShown() {
     lstStartup->horizontalHeader()->setSortIndicatorShown(false);
     retext();
     // The places are read here, with the busy panel; they are small.
-    main_.ShowBusy(Text("Main", "Loading", "Loading"), 9, 1);
-    main_.busyPanel()->show();
-    main_.busyPanel()->raise();
+    host_.ShowBusy(Text("Main", "Loading", "Loading"), 9, 1);
+    host_.busyPanel()->show();
+    host_.busyPanel()->raise();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     reload();
-    main_.busyPanel()->hide();
+    host_.busyPanel()->hide();
     readSettings();
 }
 
 void StartupPage::pageHidden() {
-    main_.closeNote();
+    host_.closeNote();
     if (!active_) return;
     writeSettings();
     active_ = false;
@@ -395,12 +395,12 @@ void StartupPage::report(const OpResult& result) {
     switch (result.outcome) {
         case OpOutcome::NotApplicable: QApplication::beep(); break;
         case OpOutcome::Refused:
-            main_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(result.message),
+            host_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(result.message),
                                      BoxIcon::Warning);
             break;
         case OpOutcome::Done:
             if (!result.message.empty())
-                main_.prompter().message(this, Text("Messages", "Information", "Information"), Q(result.message),
+                host_.prompter().message(this, Text("Messages", "Information", "Information"), Q(result.message),
                                          BoxIcon::Information);
             break;
     }
@@ -480,7 +480,7 @@ void StartupPage::DeleteSelected() {
     auto row = selectedRow();
     if (!active_ || !row) return;
     startup::Question q = screen_->DeleteQuestionFor(*row);
-    if (!main_.prompter().question(this, Q(q.title), Q(q.text))) return;
+    if (!host_.prompter().question(this, Q(q.title), Q(q.text))) return;
     std::size_t at = *row;
     OpResult r = runOp(model_, this, at, [&](StartupEntry*, bool* keep) {
         *keep = false;
@@ -497,7 +497,7 @@ TfrmCreateNewStartup* StartupPage::createDialog() {
     if (!dialog_)
         dialog_ = new TfrmCreateNewStartup(
             [this](std::string_view s, std::string_view k, std::string_view d) { return Text(s, k, d); },
-            main_.prompter(), window());
+            host_.prompter(), window());
     return dialog_;
 }
 
@@ -517,7 +517,7 @@ void StartupPage::takeScreenshots(const std::function<void(QWidget*, const QStri
     // With fixture folders (system folders inside the home folder) one system launcher is
     // switched off for the user, to show how such a row looks.
     const startup::StartupConfig& config = screen_->config();
-    std::string home = main_.services().env->homeFolder().string() + "/";
+    std::string home = host_.services().env->homeFolder().string() + "/";
     for (std::size_t i = 0; i < screen_->RowCount(); ++i) {
         const StartupEntry& r = screen_->Row(i);
         if (r.Status == startup::EntryStatus::Active && startup::IsSystemFolder(config, r.Location) &&

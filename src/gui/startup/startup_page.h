@@ -25,7 +25,7 @@ class QToolButton;
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class StartupModel;
 class TfrmCreateNewStartup;
 
@@ -50,7 +50,7 @@ protected:
 class StartupPage : public ModulePage {
     Q_OBJECT
 public:
-    explicit StartupPage(TfrmMain& main, QWidget* parent = nullptr);
+    explicit StartupPage(ModuleHost& host, QWidget* parent = nullptr);
     ~StartupPage() override;
 
     void pageShown() override;
@@ -98,7 +98,7 @@ private:
     void readSettings();
     void writeSettings();
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     std::unique_ptr<startup::StartupScreen> screen_;
     StartupModel* model_ = nullptr;
     bool active_ = false;

@@ -25,7 +25,7 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "gui/qt_text.h"
-#include "gui/tfrm_main.h"
+#include "gui/module_host.h"
 #include "gui/uninstall/removal_dialog.h"
 #include "gui/uninstall/uninstall_model.h"
 
@@ -59,8 +59,8 @@ void UninstallTable::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- the page ------------------------------------------------------------------
 
-UninstallPage::UninstallPage(TfrmMain& main, QWidget* parent)
-    : ModulePage(parent), main_(main), packages_(platform::SystemPackageSystem()) {
+UninstallPage::UninstallPage(ModuleHost& host, QWidget* parent)
+    : ModulePage(parent), host_(host), packages_(platform::SystemPackageSystem()) {
     setObjectName("UninstallTab");
     setPackageSystem(packages_);
     auto* v = new QVBoxLayout(this);
@@ -184,7 +184,7 @@ UninstallPage::UninstallPage(TfrmMain& main, QWidget* parent)
 
     // Wiring.
     connect(btnUninstall, &QToolButton::clicked, this, &UninstallPage::Uninstall);
-    connect(btnShowNote, &QToolButton::clicked, this, [this] { main_.ShowNote(2, btnShowNote); });
+    connect(btnShowNote, &QToolButton::clicked, this, [this] { host_.ShowNote(2, btnShowNote); });
     connect(ShowUpdates, &QAction::toggled, this, [this](bool on) {
         writeSwitch("Uninstall_Show_Updates", on);
         if (active_ && !loading_) rebuild([&] { screen_->SetShowUpdates(on); });
@@ -238,13 +238,13 @@ void UninstallPage::setPackageSystem(platform::PackageSystem system) {
 }
 
 QString UninstallPage::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
-    return main_.Text(section, key, fallback);
+    return host_.Text(section, key, fallback);
 }
 
 QString UninstallPage::SizeText(std::uint64_t bytes) const {
     SizeUnits units{S(Text("Main", "Gb", "Gb")), S(Text("Main", "Mb", "Mb")), S(Text("Main", "Kb", "Kb")),
                     S(Text("Main", "bytes", "bytes"))};
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     return locale ? Q(tidyrex::SizeText(bytes, *locale, units)) : QString::number(bytes);
 }
 
@@ -304,7 +304,7 @@ void UninstallPage::updatePlaceholder() {
 // ---- settings ------------------------------------------------------------------
 
 void UninstallPage::readSettings() {
-    Settings s(*main_.services().registry);
+    Settings s(*host_.services().registry);
     s.OpenKey(kUninstallSettingsKey, true);
     int version = s.ReadInteger("Uninstall_Version_Width").value_or(100);
     int publisher = s.ReadInteger("Uninstall_Publisher_Width").value_or(100);
@@ -321,7 +321,7 @@ void UninstallPage::readSettings() {
 }
 
 void UninstallPage::writeSettings() {
-    Settings s(*main_.services().registry);
+    Settings s(*host_.services().registry);
     s.OpenKey(kUninstallSettingsKey, true);
     s.WriteInteger("Uninstall_Version_Width", UninstallVirtualList->columnWidth(UninstallModel::kVersion));
     s.WriteInteger("Uninstall_Publisher_Width", UninstallVirtualList->columnWidth(UninstallModel::kPublisher));
@@ -332,7 +332,7 @@ void UninstallPage::writeSettings() {
 
 void UninstallPage::writeSwitch(const char* value, bool on) {
     // At once, so the state survives a crash.
-    Settings s(*main_.services().registry);
+    Settings s(*host_.services().registry);
     s.OpenKey(kUninstallSettingsKey, true);
     s.WriteBool(value, on);
     s.CloseKey();
@@ -347,11 +347,11 @@ void UninstallPage::saveLayout() {
 void UninstallPage::pageShown() {
     active_ = true;
     btnUninstall->setEnabled(false);
-    const TfrmMain& main = main_;
-    uninstall::UninstallConfig config{source_.get(), uninstall::HiddenFileOf(main_.dataFolder()),
-                                      main_.services().locale,
-                                      [&main](std::string_view s, std::string_view k, std::string_view d) {
-                                          return S(main.Text(s, k, d));
+    const ModuleHost& host = host_;
+    uninstall::UninstallConfig config{source_.get(), uninstall::HiddenFileOf(host_.dataFolder()),
+                                      host_.services().locale,
+                                      [&host](std::string_view s, std::string_view k, std::string_view d) {
+                                          return S(host.Text(s, k, d));
                                       }};
     rebuild([&] { screen_->Reset(std::move(config)); });
     retext();
@@ -361,7 +361,7 @@ void UninstallPage::pageShown() {
 }
 
 void UninstallPage::pageHidden() {
-    main_.closeNote();
+    host_.closeNote();
     if (!active_) return;
     writeSettings();
     active_ = false;
@@ -382,15 +382,15 @@ void UninstallPage::startLoad(bool refresh) {
     auto job = [result, config, descending, index, count](JobContext&) {
         *result = uninstall::LoadForScreen(config, descending, index, count);
     };
-    JobRunner& jobs = main_.jobs();
-    main_.ShowBusy(Text("Main", "Loading", "Loading"), 1, 0);
-    main_.busyPanel()->show();
-    main_.busyPanel()->raise();
-    main_.EnableFrame(false);
+    JobRunner& jobs = host_.jobs();
+    host_.ShowBusy(Text("Main", "Loading", "Loading"), 1, 0);
+    host_.busyPanel()->show();
+    host_.busyPanel()->raise();
+    host_.EnableFrame(false);
     tb_Uninstall->setEnabled(false);
     auto done = [this, result] {
-        main_.busyPanel()->hide();
-        main_.EnableFrame(true);
+        host_.busyPanel()->hide();
+        host_.EnableFrame(true);
         tb_Uninstall->setEnabled(true);
         loading_ = false;
         adopt(std::move(*result));
@@ -422,7 +422,7 @@ void UninstallPage::adopt(uninstall::LoadedInventory fresh) {
     updateActions();
     // An unreadable hidden list hides nothing this time and is left alone: say so.
     if (const std::string& error = screen_->inventory().hiddenReadError(); !error.empty())
-        main_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
+        host_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
     emit loaded();
 }
 
@@ -490,7 +490,7 @@ void UninstallPage::HideRows() {
     auto selected = firstSelectedRow();
     rebuild([&] { ok = screen_->Hide(selected, &error); });
     if (!ok)
-        main_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
+        host_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
 }
 
 void UninstallPage::RestoreRows() {
@@ -500,13 +500,13 @@ void UninstallPage::RestoreRows() {
     auto selected = firstSelectedRow();
     rebuild([&] { ok = screen_->Restore(selected, &error); });
     if (!ok)
-        main_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
+        host_.prompter().message(this, Text("Main", "Attention", "Attention"), Q(error), BoxIcon::Warning);
 }
 
 void UninstallPage::AddRemovePrograms() {
     if (!centre_.found()) return;
     if (!StartSoftwareCentre(centre_))
-        main_.prompter().message(this, Text("Main", "Attention", "Attention"),
+        host_.prompter().message(this, Text("Main", "Attention", "Attention"),
                                  Text("Uninstall", "mess_CentreFailed", "The software centre could not be started:") +
                                      "\n" + centre_.program,
                                  BoxIcon::Warning);
@@ -518,7 +518,7 @@ void UninstallPage::Uninstall() {
     if (entries.empty()) return;
     removing_ = true;
     updateActions();
-    main_.EnableFrame(false);
+    host_.EnableFrame(false);
     tb_Uninstall->setEnabled(false);
     if (dialog_) dialog_->deleteLater();
     dialog_ = new TfrmRemoval([this](std::string_view s, std::string_view k, std::string_view d) { return Text(s, k, d); },
@@ -527,7 +527,7 @@ void UninstallPage::Uninstall() {
     QPointer<TfrmRemoval> dlg = dialog_;
     auto remover = std::make_shared<uninstall::PackageRemover>(packages_);
     auto results = std::make_shared<std::vector<RemovalResult>>();
-    const journal::JournalPlace journal = main_.journalPlace();
+    const journal::JournalPlace journal = host_.journalPlace();
     auto job = [entries, remover, results, dlg, journal](JobContext& ctx) {
         uninstall::RemovalSteps steps;
         steps.journal = journal;
@@ -560,14 +560,14 @@ void UninstallPage::Uninstall() {
         *results = uninstall::RemoveEntries(entries, *remover, steps, ctx.stopToken());
     };
     auto* once = new QObject(this);
-    connect(&main_.jobs(), &JobRunner::finished, once, [this, once, results] {
+    connect(&host_.jobs(), &JobRunner::finished, once, [this, once, results] {
         once->deleteLater();
         removalEnded(*results);
     });
-    if (!main_.jobs().start(job)) {
+    if (!host_.jobs().start(job)) {
         delete once;
         removing_ = false;
-        main_.EnableFrame(true);
+        host_.EnableFrame(true);
         tb_Uninstall->setEnabled(true);
         dialog_->deleteLater();
     }
@@ -576,7 +576,7 @@ void UninstallPage::Uninstall() {
 void UninstallPage::removalEnded(const std::vector<RemovalResult>& results) {
     if (dialog_) dialog_->finish(results);
     removing_ = false;
-    main_.EnableFrame(true);
+    host_.EnableFrame(true);
     tb_Uninstall->setEnabled(true);
     // An entry whose removal could not start stays listed; the user decides whether
     // it is hidden rather than losing it unnoticed.
@@ -585,7 +585,7 @@ void UninstallPage::removalEnded(const std::vector<RemovalResult>& results) {
         QString question = Text("Uninstall", "mess_CannotStart", "The removal of %s could not start:");
         question.replace(QStringLiteral("%s"), "\"" + Q(r->entry.DisplayName) + "\"");
         question += "\n" + Q(r->message) + "\n\n" + Text("Uninstall", "mess_OfferHide", "It stays in the list. Hide it from the list?");
-        if (!main_.prompter().question(dialog_ ? static_cast<QWidget*>(dialog_.data()) : this,
+        if (!host_.prompter().question(dialog_ ? static_cast<QWidget*>(dialog_.data()) : this,
                                        Text("Main", "Attention", "Attention"), question))
             continue;
         for (std::size_t i = 0; i < screen_->RowCount(); ++i) {

@@ -28,7 +28,7 @@ class QToolButton;
 
 namespace tidyrex::gui {
 
-class TfrmMain;
+class ModuleHost;
 class TfrmRemoval;
 class UninstallModel;
 
@@ -55,7 +55,7 @@ protected:
 class UninstallPage : public ModulePage {
     Q_OBJECT
 public:
-    explicit UninstallPage(TfrmMain& main, QWidget* parent = nullptr);
+    explicit UninstallPage(ModuleHost& host, QWidget* parent = nullptr);
     ~UninstallPage() override;
 
     void pageShown() override;
@@ -112,7 +112,7 @@ private:
     void writeSettings();
     void writeSwitch(const char* value, bool on);
 
-    TfrmMain& main_;
+    ModuleHost& host_;
     platform::PackageSystem packages_;
     std::unique_ptr<uninstall::PackageSource> source_;
     std::unique_ptr<uninstall::UninstallScreen> screen_;

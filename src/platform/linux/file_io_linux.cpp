@@ -143,9 +143,41 @@ void removeStaleTemps(const fs::path& dir, const std::string& prefix, const stru
     }
 }
 
+// A device or a FIFO is written as it is: a rename over it would replace it by a file
+// (as root, /dev/null itself). The open never waits: a FIFO nobody reads is refused. A
+// block device, a socket or anything else that is no file is never written.
+bool writeInPlace(const fs::path& path, const struct stat& named, std::string_view bytes, std::string* error) {
+    if (!S_ISCHR(named.st_mode) && !S_ISFIFO(named.st_mode)) {
+        if (error) *error = path.string() + (S_ISBLK(named.st_mode) ? " is a block device" : " is not a file") + ": not written";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO) {
+            if (error) *error = "nothing reads from " + path.string() + ": not written";
+            return false;
+        }
+        return fail(error, "cannot open " + path.string());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
+        ::close(fd);
+        if (error) *error = path.string() + " changed while it was opened: not written";
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a reader is there: let it take its time
+    bool ok = writeAll(fd, bytes);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok || fail(error, "cannot write " + path.string());
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& given, std::string_view bytes, std::string* error) {
+    if (struct stat named {}; ::stat(given.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+        return writeInPlace(given, named, bytes, error);
     struct timespec began {};
     ::clock_gettime(CLOCK_REALTIME, &began);
     const std::optional<fs::path> target = finalTarget(given);
@@ -230,6 +262,23 @@ std::unique_ptr<AppendFile> CreateAppendFile(const fs::path& path, std::string* 
         return nullptr;
     }
     syncFolderOf(path);
+    return std::make_unique<LinuxAppendFile>(fd);
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const fs::path& path, std::string* error) {
+    // O_NONBLOCK: a FIFO without a reader must not hold the open; the type is checked next.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fail(error, "cannot open " + path.string());
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = path.string() + " is not a regular file";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<LinuxAppendFile>(fd);
 }
 

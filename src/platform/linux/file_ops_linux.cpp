@@ -569,6 +569,23 @@ bool IsFileInUse(const fs::path& path) {
     return inUse;
 }
 
+std::optional<std::string> HeldProgramLock(const fs::path& folder) {
+    for (const char* name : {"lock", "SingletonLock"}) {
+        struct stat st {};
+        if (::lstat((folder / name).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return name;
+    }
+    int fd = ::open((folder / ".parentlock").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    // Only locks of other processes are reported; this process holds none on it.
+    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    if (held) return std::string(".parentlock");
+    return std::nullopt;
+}
+
 bool SupportsRemovalAtRestart() { return false; }
 
 bool ScheduleRemovalAtRestart(const fs::path&) { return false; }

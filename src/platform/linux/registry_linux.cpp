@@ -49,6 +49,10 @@ constexpr RegRoot kRoots[] = {RegRoot::CurrentUser, RegRoot::LocalMachine, RegRo
 // holder that stopped must not hang this one for good.
 constexpr auto kLockWait = std::chrono::seconds(10);
 
+// Settings take kilobytes; a file far beyond that is no settings file, and reading it
+// whole would cost seconds and its size in memory on every start.
+constexpr off_t kHiveLimit = 16 * 1024 * 1024;
+
 std::string Timestamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -98,7 +102,7 @@ public:
     }
 
     bool acquire(const fs::path& file, std::string& error) {
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd_ < 0) {
             error = "cannot open the lock file " + file.string() + ": " + ErrnoText();
             return false;
@@ -128,13 +132,20 @@ struct FileRead {
     Stamp stamp;
 };
 
-std::optional<FileRead> ReadWithStamp(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Only a regular file is read (the open never waits on a FIFO), and only up to
+// kHiveLimit: a larger one sets *tooLarge and is not read.
+std::optional<FileRead> ReadWithStamp(const fs::path& file, bool* tooLarge) {
+    *tooLarge = false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     FileRead out;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) out.stamp = StampOf(st);
+    if (ok && st.st_size > kHiveLimit) {
+        *tooLarge = true;
+        ok = false;
+    }
     char buf[65536];
     while (ok) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -142,6 +153,10 @@ std::optional<FileRead> ReadWithStamp(const fs::path& file) {
         if (n < 0) ok = false;
         if (n <= 0) break;
         out.bytes.append(buf, static_cast<std::size_t>(n));
+        if (out.bytes.size() > static_cast<std::size_t>(kHiveLimit)) {  // grew while read
+            *tooLarge = true;
+            ok = false;
+        }
     }
     int saved = errno;
     ::close(fd);
@@ -219,8 +234,11 @@ private:
             report("the settings file " + file.string() +
                    " is not a readable file; it is left untouched and changes to these settings are not saved");
         } else if (now.exists) {
-            std::optional<FileRead> read = ReadWithStamp(file);
-            if (!read && errno == ENOENT) {
+            bool tooLarge = false;
+            std::optional<FileRead> read = ReadWithStamp(file, &tooLarge);
+            if (tooLarge) {
+                settled = setAside(root, now);
+            } else if (!read && errno == ENOENT) {
                 settled = false;  // replaced while we looked
             } else if (!read) {
                 s.readOnly = true;
@@ -237,6 +255,46 @@ private:
         for (const HiveChange& change : s.journal) change.applyTo(fresh);
         hive(root) = std::move(fresh);
         return settled;
+    }
+
+    // A name beside the file for a damaged copy of it, taken by nothing yet.
+    static std::string corruptName(const fs::path& file) {
+        const std::string base = file.string() + ".corrupt-" + Timestamp();
+        std::string name = base;
+        std::error_code ec;
+        for (int n = 2; fs::symlink_status(name, ec).type() != fs::file_type::not_found; ++n)
+            name = base + "-" + std::to_string(n);
+        return name;
+    }
+
+    // A file too large to be settings is moved aside unread, as a damaged one is kept,
+    // and the settings start from their defaults. False when the file changed meanwhile.
+    bool setAside(RegRoot root, const Stamp& seen) const {
+        State& s = state_[Index(root)];
+        const fs::path file = path(root);
+        const std::string what = "the settings file " + file.string() + " is too large to be a settings file (" +
+                                 std::to_string(static_cast<long long>(seen.size)) + " bytes, more than " +
+                                 std::to_string(kHiveLimit / (1024 * 1024)) + " MB)";
+        FileLock lock;
+        std::string error;
+        bool locked = s.lockHeld || lock.acquire(lockPath(root), error);
+        if (locked && !(StampOfPath(file) == seen)) return false;
+        const std::string keptAs = corruptName(file);
+        if (locked && ::rename(file.c_str(), keptAs.c_str()) == 0) {
+            s.seen = StampOfPath(file);
+            const std::string message = what + "; it was set aside as " + keptAs + " and the settings start from their defaults";
+            report(message);
+            damage_.push_back({file.string(), keptAs, message});
+            return true;
+        }
+        if (locked) error = ErrnoText();
+        s.readOnly = true;
+        const std::string message = what + " and cannot be set aside (" + error +
+                                    "); it is left untouched, the settings start from their defaults and changes to "
+                                    "these settings are not saved";
+        report(message);
+        damage_.push_back({file.string(), file.string(), message});
+        return true;
     }
 
     // Keeps a copy of the damaged file and writes what could be read in its place, so
@@ -258,11 +316,7 @@ private:
         if (locked && !(StampOfPath(file) == read.stamp)) return false;
         std::string keptAs;
         if (locked) {
-            const std::string base = file.string() + ".corrupt-" + Timestamp();
-            keptAs = base;
-            std::error_code ec;
-            for (int n = 2; fs::symlink_status(keptAs, ec).type() != fs::file_type::not_found; ++n)
-                keptAs = base + "-" + std::to_string(n);
+            keptAs = corruptName(file);
             if (!WriteFileAtomic(keptAs, read.bytes, &error)) keptAs.clear();
         }
         // The message also goes to the caller, who tells the user.

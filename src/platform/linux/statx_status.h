@@ -50,6 +50,9 @@ inline EntryStatus StatusOfStatx(const struct statx& sx) {
     // A count the file system does not give is taken as several links: callers that
     // take a file once by its identity then look at it.
     s.links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 2;
+    s.mode = sx.stx_mode & 07777;
+    s.owner = sx.stx_uid;
+    s.group = sx.stx_gid;
     return s;
 }
 

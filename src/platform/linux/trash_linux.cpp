@@ -233,6 +233,30 @@ fs::path VolumeTrashFolder(const fs::path& topdir, std::uint32_t uid, std::strin
     return own;
 }
 
+std::vector<fs::path> TrashFoldersOf(const fs::path& item, const fs::path& dataHome) {
+    std::vector<fs::path> out;
+    // The item may be gone with its folders: its nearest existing folder tells the volume.
+    fs::path probe = fs::absolute(item).lexically_normal();
+    struct stat st {};
+    while (::lstat(probe.c_str(), &st) != 0 && probe.has_parent_path() && probe != probe.parent_path())
+        probe = probe.parent_path();
+    fs::path home = fs::absolute(dataHome);
+    fs::path hp = home;
+    struct stat hs {};
+    while (::stat(hp.c_str(), &hs) != 0 && hp.has_parent_path() && hp != hp.parent_path()) hp = hp.parent_path();
+    if (hs.st_dev == st.st_dev) {
+        out.push_back(home / "Trash");
+        return out;
+    }
+    const fs::path top = topDirectory(probe, st.st_dev);
+    const std::string id = std::to_string(::getuid());
+    for (const fs::path& t : {top / ".Trash" / id, top / (".Trash-" + id)}) {
+        struct stat ts {};
+        if (::lstat(t.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode)) out.push_back(t);
+    }
+    return out;
+}
+
 TrashResult MoveToTrash(const fs::path& item, const fs::path& dataHome) {
     PlaceResult placed = PlaceEntry({}, item);
     if (!placed.entry) {

@@ -86,13 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a/x", 10}, {"b/y", 30}},
                  {{"a", 10, 25}, {"b", 30, 75}},
                  40},
-        RuleCase{"OnlyHiddenFilesDirectlyGiveNoFilesRow",
+        RuleCase{"OnlyHiddenFilesDirectlyGiveNoFilesRowButTheHiddenRow",
                  {{".h", 100}, {"a/x", 10}},
-                 {{"a", 10, 100}},
-                 10},
-        RuleCase{"HiddenMegabyteAndEmptyFolderLeaveCellsEmpty",
+                 {{"a", 10, 9}, {kHiddenRow.data(), 100, 90}},
+                 110},
+        RuleCase{"HiddenMegabyteIsSharedOutNextToAnEmptyFolder",
                  {{".big", 1 << 20}, {"empty", -1}},
-                 {{"empty", std::nullopt, std::nullopt}},
+                 {{"empty", 0, 0}, {kHiddenRow.data(), 1 << 20, 100}},
+                 1 << 20},
+        RuleCase{"EmptyHiddenEntriesGiveAZeroTotal",
+                 {{".none", 0}, {".dir", -1}, {"empty", -1}},
+                 {{"empty", std::nullopt, std::nullopt}, {kHiddenRow.data(), std::nullopt, std::nullopt}},
                  0},
         RuleCase{"FolderCountsItsHiddenFiles",
                  {{"a/.h", 7}, {"a/v", 3}, {"a/.hid/deep", 5}},
@@ -106,14 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a/f", 10}, {"z", -1}, {"y/empty", 0}},
                  {{"a", 10, 100}, {"y", 0, 0}, {"z", 0, 0}},
                  10},
-        RuleCase{"HiddenFolderIsNoRowAndNoShare",
+        RuleCase{"HiddenFolderIsTotalledInTheHiddenRow",
                  {{".hid/f", 100}, {"a/f", 50}, {"file", 50}},
-                 {{"a", 50, 50}, {kFilesRow.data(), 50, 50}},
-                 100},
+                 {{"a", 50, 25}, {kFilesRow.data(), 50, 25}, {kHiddenRow.data(), 100, 50}},
+                 200},
+        RuleCase{"HiddenRowSumsHiddenFoldersAndFiles",
+                 {{".cache/a/b", 60}, {".config/c", 30}, {".bashrc", 10}, {"Documents/d", 100}},
+                 {{"Documents", 100, 50}, {kHiddenRow.data(), 100, 50}},
+                 200},
         RuleCase{"FilesRowSumsVisibleFilesDirectlyIn",
                  {{"f1", 3}, {"f2", 1}, {".f3", 100}, {"a/x", 4}},
-                 {{"a", 4, 50}, {kFilesRow.data(), 4, 50}},
-                 8},
+                 {{"a", 4, 3}, {kFilesRow.data(), 4, 3}, {kHiddenRow.data(), 100, 92}},
+                 108},
         RuleCase{"SharesAreTruncatedAndMayNotAddUp",
                  {{"a/f", 2}, {"b/f", 2}, {"c/f", 2}, {"d/f", 1}},
                  {{"a", 2, 28}, {"b", 2, 28}, {"c", 2, 28}, {"d", 1, 14}},
@@ -128,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a", 1, 100}},
                  1}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.title); });
+
+// Shown one by one, hidden folders are rows of their own and hidden files count in
+// "[FILES]"; there is no "[HIDDEN]" row then. The total is the same either way.
+TEST(AnalyzeFolder, HiddenFoldersShownOneByOne) {
+    TempDir dir;
+    Build(dir.path(), {{".cache/a/b", 60}, {".config/c", 30}, {".bashrc", 10}, {"Documents/d", 100}});
+    platform::MemoryVolumes volumes;
+    AnalyzerOptions options;
+    options.showHidden = true;
+    FolderAnalysis shown = AnalyzeFolder(dir.path().string(), volumes, options);
+    ExpectRows(shown, {{".cache", 60, 30}, {".config", 30, 15}, {"Documents", 100, 50}, {kFilesRow.data(), 10, 5}});
+    EXPECT_EQ(shown.total, 200);
+    for (const auto& r : shown.rows) EXPECT_FALSE(r.isHidden);
+    FolderAnalysis totalled = AnalyzeFolder(dir.path().string(), volumes);
+    EXPECT_EQ(totalled.total, shown.total);
+    ASSERT_EQ(totalled.rows.size(), 2u);
+    EXPECT_TRUE(totalled.rows[1].isHidden && totalled.rows[1].isFiles);
+}
 
 TEST(AnalyzeFolder, RowsComeInNameOrderWhateverTheListingOrder) {
     TempDir dir;

@@ -183,6 +183,48 @@ TEST(Targets, VolumesUserFoldersAndCheckedDrives) {
     EXPECT_EQ(fourth.rows().size(), 3u);  // Work removed, the missing folder skipped
 }
 
+// The first start (no stored marks) checks the user's home folder, listed as a folder
+// row after the volumes, which stay unchecked; a home that is itself a listed volume is
+// checked as that row. The row stays for later starts, which keep their own marks.
+TEST(Targets, FirstStartChecksTheHomeFolder) {
+    for (bool homeIsVolume : {false, true}) {
+        SCOPED_TRACE(homeIsVolume ? "home is a volume" : "home on the root volume");
+        TempDir tmp;
+        const fs::path home = tmp / "home/ann";
+        fs::create_directories(home);
+        const std::string homeRow = home.string() + "/";
+        platform::MemoryVolumes volumes;
+        volumes.add("/", platform::VolumeKind::Fixed, true, true);
+        volumes.add("/media/stick", platform::VolumeKind::Removable);
+        if (homeIsVolume) volumes.add(home.string(), platform::VolumeKind::Fixed);
+        platform::MemoryRegistry registry;
+        Options options(registry, tmp / "data");
+        TargetList list(volumes, tmp / "data", home);
+        list.FillTargetList();
+        list.ApplyCheckedDrives(options);
+        EXPECT_EQ(list.CheckedTargets(), std::vector<std::string>{homeRow});
+        ASSERT_EQ(list.rows().size(), 3u);
+        EXPECT_EQ(list.rows()[0].caption, "/");
+        EXPECT_FALSE(list.rows()[0].checked);
+        EXPECT_EQ(list.IsUserFolder(2), !homeIsVolume);
+        EXPECT_EQ(fs::exists(list.userPathFile()), !homeIsVolume);
+        ASSERT_TRUE(list.SaveCheckedDrives(options));
+
+        // A later start: the marks are the stored ones, the home row is still listed.
+        list.SetChecked(2, false);
+        list.SetChecked(0, true);
+        ASSERT_TRUE(list.SaveCheckedDrives(options));
+        TargetList later(volumes, tmp / "data", home);
+        later.FillTargetList();
+        for (std::size_t i = 0; i < later.rows().size(); ++i) later.SetChecked(i, false);
+        later.ApplyCheckedDrives(options);
+        EXPECT_EQ(later.CheckedTargets(), std::vector<std::string>{"/"});
+        EXPECT_EQ(later.rows().size(), 3u);
+    }
+}
+
+// Without a home folder on disk the first start falls back to the volumes: the system
+// volume and the one holding the home folder's path.
 TEST(Targets, WithoutStoredMarksTheSystemAndTheHomeVolumesAreChecked) {
     struct Case {
         const char* what;

@@ -199,6 +199,40 @@ TEST(DupSearch, MasksAndExclusions) {
     EXPECT_TRUE(r.noMask);
 }
 
+// The shipped duplicate exclusions keep version-control folders, the Trash and the
+// program's own data out: copies there are not the user's copies.
+TEST(DupSearch, ShippedExclusionsKeepRepositoriesTrashAndOwnDataOut) {
+    TempDir d;
+    const std::string body = "the same bytes in every file";
+    const char* outside[] = {"home/Documents/report.txt", "home/Backup/report.txt"};
+    const char* inside[] = {"home/Projects/app/.git/objects/ab/report.txt", "home/Projects/lib/.hg/store/report.txt",
+                            "home/Projects/old/.svn/pristine/report.txt", "home/.local/share/Trash/files/report.txt",
+                            "media/stick/.Trash-1000/files/report.txt",
+                            "home/.local/share/Pelmora Tidyrex/Config/report.txt"};
+    for (const char* f : outside) WriteFile(d / f, body);
+    for (const char* f : inside) WriteFile(d / f, body);
+    std::vector<std::string> exclusions;
+    {
+        std::string text = test::ReadFile(fs::path(TIDYREX_TEST_DATA_DIR) / "config" / "dupes_ex.ini");
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) exclusions.push_back(line);
+            at = end + 1;
+        }
+    }
+    ASSERT_FALSE(exclusions.empty());
+    auto req = Request({d.path()}, DetectCriteria{.fileName = true, .fileSize = true, .content = true});
+    req.exclusions = exclusions;
+    auto r = RunDuplicateSearch(req, nullptr, {});
+    std::vector<std::string> found = Paths(r);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{P(d, outside[1]), P(d, outside[0])}));
+}
+
 TEST(DupSearch, DatesCompareToTheSecond) {
     TempDir d;
     WriteFile(d / "r1/a", "1");

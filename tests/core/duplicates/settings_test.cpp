@@ -17,7 +17,8 @@ std::vector<std::string> Texts(const ModeState& st) {
     return out;
 }
 
-TEST(DupSettings, FirstUseIsFileGroupsWithNameAndSizeAndTheBuiltInList) {
+// Content is on from the first use: name and size alone never make two files copies.
+TEST(DupSettings, FirstUseIsFileGroupsWithNameSizeAndContentAndTheBuiltInList) {
     platform::MemoryRegistry reg;
     Settings settings(reg);
     auto mode = ReadSearchMode(settings);
@@ -25,11 +26,13 @@ TEST(DupSettings, FirstUseIsFileGroupsWithNameAndSizeAndTheBuiltInList) {
     ModeState st = ChooseMode(settings, *mode);
     EXPECT_EQ(st.SearchMask, kBuiltinGroupWildcards);
     EXPECT_EQ(ParseWildcardList(st.SearchMask).size(), 32u);
-    EXPECT_EQ(st.criteria, (DetectCriteria{.fileName = true, .fileSize = true}));
+    EXPECT_EQ(st.criteria, (DetectCriteria{.fileName = true, .fileSize = true, .content = true}));
     EXPECT_EQ(Texts(st), (std::vector<std::string>{
                              "**[Search Settings]", "Wildcards: " + std::string(kBuiltinGroupWildcards), "",
                              "**[Detect by]", "File Name: ON", "File Size: ON", "Creation Date: OFF",
-                             "Modification Date: OFF", "Content: OFF"}));
+                             "Modification Date: OFF", "Content: ON"}));
+    ModeState user = ChooseMode(settings, SearchMode::UserSettings);
+    EXPECT_EQ(user.criteria, (DetectCriteria{.fileName = true, .fileSize = true, .content = true}));
 }
 
 TEST(DupSettings, ModesSwitchCriteriaAndStoreTheChoice) {

@@ -13,6 +13,7 @@ struct CatalogueEntry {
 
 inline constexpr CatalogueEntry kLanguageCatalogue[] = {
     {"Main", "TX", "Disk cleanup"},
+    {"Main", "NothingOpens", "Nothing on this desktop could open %s. Install xdg-utils (xdg-open) or GLib's gio (libglib2.0-bin), or open it yourself."},
     {"Main", "mess_RunInterrupted", "A removal did not finish: the program ended while it ran. Its journal says what was done and what was not:%s"},
     {"Main", "msg_exp", "Experienced users only! %sTurn it on?"},
     {"Main", "Help", "Help"},
@@ -91,6 +92,7 @@ inline constexpr CatalogueEntry kLanguageCatalogue[] = {
     {"Find", "Canceled", "Canceled by user"},
     {"Find", "Failed", "The scan failed"},
     {"Find", "Unreadable", "Folders that could not be read: %s"},
+    {"Find", "InUseFolders", "Caches left alone while their program runs: %s"},
     {"Find", "NoResults", "Selected disks/folders are clean"},
     {"Find", "PressResults", "Press \"Results\" button to view founded items"},
     {"Find", "Finished", "Finished"},
@@ -485,6 +487,7 @@ inline constexpr CatalogueEntry kLanguageCatalogue[] = {
     {"Analyzer", "btnExplorer", "Open in file manager"},
     {"Analyzer", "btnAddToScan", "Add to Scan"},
     {"Analyzer", "btnProperties", "Properties"},
+    {"Analyzer", "ShowHidden", "Show hidden folders one by one"},
     {"Analyzer", "colFolder", "Folder"},
     {"Analyzer", "colSize", "Size"},
     {"Analyzer", "colUsage", "Usage"},

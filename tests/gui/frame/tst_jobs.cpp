@@ -110,13 +110,13 @@ void JobsTest::closeDuringScanAsksAndWaits() {
     auto w = Shown(h);
     QVERIFY(w);
     std::atomic<bool> returned{false};
-    w->ScanIdle = false;
+    w->state().startScan();
     w->RunJob("Scanning", [&](gui::JobContext& job) {
         while (!job.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         returned = true;
     });
-    connect(&w->jobs(), &gui::JobRunner::finished, this, [&] { w->ScanIdle = true; });
+    connect(&w->jobs(), &gui::JobRunner::finished, this, [&] { w->state().finishScan(); });
     // No: the scan goes on and the window stays.
     h.prompter.answers = {false};
     QVERIFY(!w->close());
@@ -124,12 +124,12 @@ void JobsTest::closeDuringScanAsksAndWaits() {
     QCOMPARE(h.prompter.boxes.last().text,
              QString("Analyzing is not finished. Are you sure you want to stop process of analyzing and exit the program?"));
     QCOMPARE(h.prompter.boxes.last().caption, QString("Attention"));
-    QVERIFY(!w->ScanStopRequested);
+    QVERIFY(!w->state().ScanStopRequested());
     QVERIFY(w->jobs().busy());
     // Yes: stop requested; the window closes once the scan has returned.
     h.prompter.answers = {true};
     w->close();
-    QVERIFY(w->ScanStopRequested);
+    QVERIFY(w->state().ScanStopRequested());
     QVERIFY(!w->trace().contains("FormClose"));
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
     QVERIFY(returned);

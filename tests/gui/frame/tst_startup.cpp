@@ -102,7 +102,7 @@ void StartupTest::firstStartOrderAndWrites() {
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QTRY_VERIFY_WITH_TIMEOUT(w->trace().contains("TimerTimer"), 3000);
     QCOMPARE(w->trace(), (QStringList{"FormCreate", "FormShow", "FormActivate", "TimerTimer"}));
-    QVERIFY(!w->FirstActivation);
+    QVERIFY(!w->FirstActivation());
 
     QVERIFY(w->close());
     QCOMPARE(w->trace().last(), QString("FormClose"));
@@ -150,8 +150,8 @@ void StartupTest::startSwitchesInTheWindow() {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(w->currentPage(), c.page);
-        QCOMPARE(w->AutoScanMode, c.autoScan);
-        QCOMPARE(w->AutoDeleteMode, c.autoDelete);
+        QCOMPARE(w->state().AutoScanMode(), c.autoScan);
+        QCOMPARE(w->state().AutoDeleteMode(), c.autoDelete);
         if (c.s == StartSwitch::Uninstall)
             QCOMPARE(w->findChild<QLabel*>("lblHeader")->text(), QString("Uninstall Software"));
     }

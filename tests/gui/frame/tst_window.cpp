@@ -59,6 +59,7 @@ private slots:
     void missingLanguageFolderEndsWithoutSaving();
     void noLanguageSettingAndNoFileCloses();
     void languageInfoTextShowsLineBreaks();
+    void rootIsToldOnceWhoseHomeItCleans();
 };
 
 void WindowTest::moduleSwitchingSetsHeader_data() {
@@ -395,6 +396,34 @@ void WindowTest::languageInfoTextShowsLineBreaks() {
     QCOMPARE(gui::InfoTextForDisplay("\rTranslator's note\rVersion 1"), QString("Translator's note\nVersion 1"));
     QCOMPARE(gui::InfoTextForDisplay("\r\r\rlast"), QString("\n\nlast"));
     QCOMPARE(gui::InfoTextForDisplay(""), QString());
+}
+
+void WindowTest::rootIsToldOnceWhoseHomeItCleans() {
+    test::GuiHarness h;
+    Options(*h.registry, h.dataFolder()).setBool("UpdateRecycleBin", false);
+    const QString notice = QStringLiteral("The program runs as the administrator (root)");
+    struct Case {
+        bool administrator;
+        int notices;  // boxes with the notice at this start
+    } cases[] = {{false, 0}, {true, 1}, {true, 0}};  // the second start as root is not told again
+    for (const auto& c : cases) {
+        h.prompter.boxes.clear();
+        auto services = h.services();
+        services.administrator = c.administrator;
+        auto w = std::make_unique<gui::TfrmMain>(services);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        int told = 0;
+        for (const auto& box : h.prompter.boxes)
+            if (box.text.startsWith(notice)) {
+                ++told;
+                QCOMPARE(box.caption, QStringLiteral("Attention"));
+                QVERIFY(box.text.contains("without sudo"));
+            }
+        QCOMPARE(told, c.notices);
+        w->close();
+    }
+    QCOMPARE(Options(*h.registry, h.dataFolder()).exists("RootNoticeShown"), true);
 }
 
 QTEST_MAIN(WindowTest)

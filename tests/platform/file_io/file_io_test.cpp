@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +93,60 @@ TEST(WriteFileAtomic, ALinkStaysALinkAndItsTargetIsReplaced) {
         EXPECT_EQ(ReadFile(target), "new");
         EXPECT_EQ(ReadFile(dir / "settings"), "new");
         for (const char* sub : {"", "dotfiles", "store"}) EXPECT_TRUE(Temps(dir / sub).empty()) << sub;
+    }
+}
+
+// A save at a path the user gives may name /dev/null or a FIFO: a rename over it would
+// replace it by a file (as root, the system's /dev/null). Such a target is written into
+// as it is, without waiting on a FIFO nobody reads; a block device is never written.
+TEST(WriteFileAtomic, ADeviceOrAFifoIsWrittenAsItIsNeverReplaced) {
+    struct Case {
+        const char* what;
+        mode_t type;        // of the node at dir/"target"
+        dev_t device;       // for a device node
+        bool linked;        // saved through a symbolic link to it
+        bool read;          // a FIFO that a reader holds open
+        const char* error;  // part of the error; nullptr: the save succeeds
+    } cases[] = {
+        {"a FIFO that is read", S_IFIFO, 0, false, true, nullptr},
+        {"a link to a FIFO that is read", S_IFIFO, 0, true, true, nullptr},
+        {"a FIFO nobody reads", S_IFIFO, 0, false, false, "nothing reads from"},
+        {"a null device", S_IFCHR, makedev(1, 3), false, false, nullptr},
+        {"a full device", S_IFCHR, makedev(1, 7), false, false, "cannot write"},
+        {"a block device", S_IFBLK, makedev(7, 250), false, false, "block device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path target = dir / "target";
+        if (::mknod(target.c_str(), c.type | 0600, c.device) != 0) {
+            // Device nodes need root; a FIFO can be made by anyone.
+            ASSERT_NE(c.type, S_IFIFO);
+            continue;
+        }
+        const fs::path saved = c.linked ? dir / "link" : target;
+        if (c.linked) fs::create_symlink(target, saved);
+        int reader = c.read ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::string error;
+        const bool ok = WriteFileAtomic(saved, "new", &error);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(ok) << error;
+        }
+        if (reader >= 0) {
+            char buf[16] = {};
+            EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
+            EXPECT_EQ(std::string(buf), "new");
+            ::close(reader);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "still the same kind of node";
+        EXPECT_EQ(fs::is_symlink(saved), c.linked);
+        EXPECT_TRUE(Temps(dir.path()).empty());
     }
 }
 

@@ -198,6 +198,51 @@ TEST_F(LinuxRegistryTest, DamagedFileKeepsEveryReadableValue) {
     }
 }
 
+// A file far beyond any real size is not read (seconds and its size in memory on every
+// start): it is set aside unread, like a damaged one, and the settings start afresh.
+TEST_F(LinuxRegistryTest, AHiveFileBeyondSixteenMegabytesIsSetAsideUnread) {
+    const std::string key = "\\Software\\Tidy\\Options";
+    RegistryHive good;
+    good.writeValue(key, "Language", RegValue::String("english.lng"));
+    constexpr std::uintmax_t kLimit = 16u * 1024 * 1024;
+    struct Case {
+        const char* what;
+        std::uintmax_t size;  // the hive text, padded with zero bytes (sparse) to this size
+        bool setAside;
+    } cases[] = {
+        {"at the limit: read, and repaired as damaged", kLimit, false},
+        {"one byte over the limit", kLimit + 1, true},
+        {"150 MB", 150u * 1024 * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        WriteFile(hiveFile(), good.toText());
+        fs::resize_file(hiveFile(), c.size);
+        g_warnings.clear();
+        {
+            auto reg = open();
+            ASSERT_EQ(g_warnings.size(), 1u);
+            auto copies = corruptCopies();
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(fs::file_size(copies[0]), c.size) << "kept whole";
+            EXPECT_NE(g_warnings[0].find(c.setAside ? "too large" : "damaged"), std::string::npos) << g_warnings[0];
+            EXPECT_NE(g_warnings[0].find(copies[0].string()), std::string::npos) << g_warnings[0];
+            ASSERT_EQ(reg->damage().size(), 1u);
+            EXPECT_EQ(reg->damage()[0].keptAs, copies[0].string());
+            EXPECT_EQ(reg->readValue(RegRoot::CurrentUser, key, "Language"),
+                      c.setAside ? std::nullopt : good.readValue(key, "Language"));
+            ASSERT_TRUE(reg->writeValue(RegRoot::CurrentUser, key, "Sound", RegValue::Dword(1)));
+            ASSERT_TRUE(reg->flush());
+        }
+        EXPECT_LT(fs::file_size(hiveFile()), 4096u);
+        g_warnings.clear();
+        auto again = open();
+        EXPECT_TRUE(g_warnings.empty());
+        EXPECT_EQ(again->readValue(RegRoot::CurrentUser, key, "Sound"), RegValue::Dword(1));
+    }
+}
+
 // A file damaged while the program runs (a hand edit) is repaired the same way at the next call.
 TEST_F(LinuxRegistryTest, DamageAppearingWhileRunningIsFoundAtTheNextRead) {
     auto reg = open();
