@@ -622,11 +622,6 @@ void TfrmMain::OpenHelp() {
     if (services_.openUrl) services_.openUrl(url);
 }
 
-void TfrmMain::OpenHelpTopic(std::string_view topic) {
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(language_.HelpTopic(programFolder(), topic).string()));
-    if (services_.openUrl) services_.openUrl(url);
-}
-
 bool TfrmMain::RunJob(const QString& title, JobRunner::Job job) {
     if (jobs_.busy()) return false;
     int level = static_cast<int>(PriorityFromSetting(options_->Priority())) + 1;

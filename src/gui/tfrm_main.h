@@ -95,8 +95,6 @@ public:
     // Opens the links.ini address of key with the referrer parameter.
     void OpenLink(std::string_view key);
     void OpenHelp();
-    // A page of the manual ("search_settings.html"), for the dialogs' Help buttons.
-    void OpenHelpTopic(std::string_view topic);
 
     ModulePage* page(int index) const { return pages_[index]; }
     CleanupModule* cleanup() const { return cleanup_; }

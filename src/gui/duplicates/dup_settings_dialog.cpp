@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QUrl>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -22,7 +23,9 @@
 #include "core/settings/settings.h"
 #include "gui/duplicates/dupes_module.h"
 #include "gui/qt_text.h"
+#include "core/localisation/localisation.h"
 #include "gui/module_host.h"
+#include "platform/environment.h"
 
 namespace tidyrex::gui {
 
@@ -48,6 +51,12 @@ QGroupBox* Group(const char* name, QWidget* parent) {
     g->setObjectName(name);
     new QVBoxLayout(g);
     return g;
+}
+// A page of the manual beside the language's start page, in the desktop's browser.
+void OpenHelpTopic(ModuleHost& host, std::string_view topic) {
+    const AppServices& s = host.services();
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(host.language().HelpTopic(s.env->programFolder(), topic).string()));
+    if (s.openUrl) s.openUrl(url);
 }
 }  // namespace
 
@@ -184,7 +193,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &TfrmDupSettings::OK);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmDupSettings::Default);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { module_.main().OpenHelpTopic("search_settings.html"); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpTopic(module_.host(), "search_settings.html"); });
     connect(btnConfigureGroups, &QPushButton::clicked, this, &TfrmDupSettings::ConfigureGroups);
     resize(560, 380);
 }
@@ -350,7 +359,7 @@ TfrmDupAddNewGroup::TfrmDupAddNewGroup(DupesModule& module, std::vector<FileGrou
     btnOK = button("btnOK", T("btnOK", "OK"), right);
     btnCancel = button("btnCancel", T("btnCancel", "Cancel"), right);
     btnHelp = button("btnHelp", module_.Text("Main", "Help", "Help"), right);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { module_.main().OpenHelpTopic("groups_editor.html"); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpTopic(module_.host(), "groups_editor.html"); });
     h->addLayout(right);
     connect(lv_Groups, &QTreeWidget::itemSelectionChanged, this, &TfrmDupAddNewGroup::rowSelected);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmDupAddNewGroup::Add);
