@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include "gui/qt_text.h"
 #include "gui/removal_history_dialog.h"
 #include "gui/splash_form.h"
+#include "gui/text_fit.h"
 #include "gui/startup/startup_page.h"
 #include "gui/tfrm_main.h"
 #include "gui/uninstall/uninstall_page.h"
@@ -26,9 +28,12 @@ namespace tidyrex::gui {
 void TfrmMain::takeScreenshots() {
     QDir dir(screenshotFolder_);
     dir.mkpath(".");
+    // Texts cut short in any picture are listed beside the pictures.
+    QStringList cut;
     auto save = [&](QWidget* w, const QString& name) {
         QApplication::processEvents();
         w->grab().save(dir.filePath(name + ".png"));
+        for (const QString& line : CutTexts(w)) cut << name + ": " + line;
     };
     const std::pair<int, const char*> pages[] = {
         {kScanTabStart, "01-cleanup"}, {kUninstallTab, "02-uninstall"}, {kDupesTabSettings, "03-duplicates"},
@@ -80,6 +85,12 @@ void TfrmMain::takeScreenshots() {
     ShowPage(kScanTabStart);
     OptionsDialogOf(*this)->takeScreenshots(save);
     ShowPage(kScanTabStart);
+    QFile report(dir.filePath("cut-texts.txt"));
+    if (report.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        cut.removeDuplicates();
+        report.write(cut.join('\n').toUtf8());
+        if (!cut.isEmpty()) report.write("\n");
+    }
     emit screenshotsDone();
     close();
 }

@@ -143,8 +143,11 @@ void StatsPanel::retext() {
     }
     if (value(kFilesAnalysed).isEmpty()) {
         for (int r = kFilesAnalysed; r <= kTotalSizeRow; ++r) setValue(r, "0");
-        lblScan->setText(" " + module_.Text("Main", "StatusTitle", "Select drives and press `Start Scan` button to start"));
+        introShown_ = true;
     }
+    // Until a scan names its folders, the line invites one, in the current language.
+    if (introShown_)
+        lblScan->setText(" " + module_.Text("Main", "StatusTitle", "Select drives and press `Start Scan` button to start"));
     zeroBytes_ = "0 " + module_.Text("Main", "bytes", "bytes");
     btnStop->setText(module_.Text("Main", "StopScan", "Stop"));
     btnStop->setAccessibleName(btnStop->text());
@@ -209,6 +212,7 @@ void StatsPanel::setFolderLine(const QString& text) {
     }
     lblScan->setText(shown);
     lblScan->setToolTip(shown == text ? QString() : text);
+    introShown_ = false;
 }
 
 void StatsPanel::setBusyPicture(bool on) { Image1->setVisible(on); }

@@ -67,6 +67,7 @@ private:
     QPushButton* btnStop = nullptr;
     QPushButton* btnNext_Result = nullptr;
     QString zeroBytes_;
+    bool introShown_ = false;  // lblScan holds the invitation, not a folder
 };
 
 }  // namespace tidyrex::gui

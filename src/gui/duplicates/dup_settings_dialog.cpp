@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QUrl>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -23,7 +24,9 @@
 #include "gui/duplicates/dupes_module.h"
 #include "gui/list_keys.h"
 #include "gui/qt_text.h"
+#include "core/localisation/localisation.h"
 #include "gui/module_host.h"
+#include "platform/environment.h"
 
 namespace tidyrex::gui {
 
@@ -50,6 +53,12 @@ QGroupBox* Group(const char* name, QWidget* parent) {
     new QVBoxLayout(g);
     return g;
 }
+// A page of the manual beside the language's start page, in the desktop's browser.
+void OpenHelpTopic(ModuleHost& host, std::string_view topic) {
+    const AppServices& s = host.services();
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(host.language().HelpTopic(s.env->programFolder(), topic).string()));
+    if (s.openUrl) s.openUrl(url);
+}
 }  // namespace
 
 TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent) : QDialog(parent), module_(module) {
@@ -61,10 +70,13 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     btnOK->setObjectName("btnOK");
     btnDefault = new QPushButton(this);
     btnDefault->setObjectName("btnDefault");
+    btnHelp = new QPushButton(this);
+    btnHelp->setObjectName("btnHelp");
     btnClose = new QPushButton(this);
     btnClose->setObjectName("btnClose");
     bar->addWidget(btnOK);
     bar->addWidget(btnDefault);
+    bar->addWidget(btnHelp);
     bar->addStretch();
     bar->addWidget(btnClose);
     v->addLayout(bar);
@@ -147,6 +159,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     btnClose->setText(T("btnClose", "Close"));
     btnOK->setText(T("btnOK", "OK"));
     btnDefault->setText(T("btnDefault", "Default"));
+    btnHelp->setText(module_.Text("Main", "Help", "Help"));
     PageControl2->addTab(user, T("tabUserSettings", "User Settings"));
     PageControl2->addTab(fg, T("tabFileGroups", "File Groups"));
     PageControl2->addTab(mp3, T("tabMP3Files", "MP3 Files"));
@@ -182,6 +195,7 @@ TfrmDupSettings::TfrmDupSettings(DupesModule& module, int page, QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &TfrmDupSettings::OK);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmDupSettings::Default);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpTopic(module_.host(), "search_settings.html"); });
     connect(btnConfigureGroups, &QPushButton::clicked, this, &TfrmDupSettings::ConfigureGroups);
     resize(560, 380);
 }
@@ -347,6 +361,8 @@ TfrmDupAddNewGroup::TfrmDupAddNewGroup(DupesModule& module, std::vector<FileGrou
     right->addStretch();
     btnOK = button("btnOK", T("btnOK", "OK"), right);
     btnCancel = button("btnCancel", T("btnCancel", "Cancel"), right);
+    btnHelp = button("btnHelp", module_.Text("Main", "Help", "Help"), right);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpTopic(module_.host(), "groups_editor.html"); });
     h->addLayout(right);
     connect(lv_Groups, &QTreeWidget::itemSelectionChanged, this, &TfrmDupAddNewGroup::rowSelected);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmDupAddNewGroup::Add);

@@ -44,7 +44,7 @@ public:
 private:
     DupesModule& module_;
     std::vector<duplicates::FileGroup> groups_;
-    QPushButton *btnOK, *btnDefault, *btnClose;
+    QPushButton *btnOK, *btnDefault, *btnHelp, *btnClose;
     QTabWidget* PageControl2;
     QLineEdit* edtMask;
     QCheckBox *cb_FileName, *cb_FileSize, *cb_CreationDate, *cb_EditDate, *cb_Content;
@@ -83,7 +83,7 @@ private:
     QWidget* editPanel;
     QLineEdit *edtGroupID, *edtGroupName, *edtWildcards;
     QGroupBox* gb_GroupsControl;
-    QPushButton *btnAdd, *btnRemove, *btnApply, *btnOK, *btnCancel;
+    QPushButton *btnAdd, *btnRemove, *btnApply, *btnOK, *btnCancel, *btnHelp;
 };
 
 }  // namespace tidyrex::gui

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -286,6 +287,7 @@ void DupesResultsPage::retext() {
     DupesList->setAccessibleName(module_.Text("Dupes", "Title", "Search for Duplicates"));
     SB_Dupes->setAccessibleName(module_.Text("Dupes", "Total", "Total records:"));
     model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    loadWidths();  // untouched columns follow their new titles
     refresh();
 }
 
@@ -300,7 +302,12 @@ void DupesResultsPage::loadWidths() {
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (c == 1) continue;
         int w = open ? settings.ReadInteger("DupesCol" + std::to_string(c)).value_or(100) : 100;
-        if (!open || !settings.ValueExists("DupesCol" + std::to_string(c))) w = kDefaultWidths[c];
+        if (!open || !settings.ValueExists("DupesCol" + std::to_string(c))) {
+            // Wide enough for the column's title in the current language.
+            const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int margin = DupesList->header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, DupesList->header());
+            w = std::max(kDefaultWidths[c], DupesList->header()->fontMetrics().horizontalAdvance(title) + 2 * margin + 4);
+        }
         DupesList->header()->resizeSection(c, std::max(50, w));
     }
     DupesList->header()->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -15,6 +15,7 @@ inline constexpr CatalogueEntry kLanguageCatalogue[] = {
     {"Main", "TX", "Disk cleanup"},
     {"Main", "NothingOpens", "Nothing on this desktop could open %s. Install xdg-utils (xdg-open) or GLib's gio (libglib2.0-bin), or open it yourself."},
     {"Main", "mess_RunInterrupted", "A removal did not finish: the program ended while it ran. Its journal says what was done and what was not:%s"},
+    {"Main", "mess_RunningAsRoot", "The program runs as the administrator (root): it cleans, lists and removes with root's rights, in root's home folder and root's Trash, not in yours. To clean your own home, close it and start it as yourself, from the menu or with \"tidyrex\" in a terminal, without sudo."},
     {"Main", "msg_exp", "Experienced users only! %sTurn it on?"},
     {"Main", "Help", "Help"},
     {"Main", "Deleting", "Deleting"},

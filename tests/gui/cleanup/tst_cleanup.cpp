@@ -364,7 +364,7 @@ void TestCleanup::autoDeleteBelongsToTheStartUpRunOnly() {
     QTRY_VERIFY_WITH_TIMEOUT(!s.cleanup().scanRunning(), 20000);
     QTest::qWait(200);
     QVERIFY(s.w->isVisible());
-    QVERIFY(!s.w->AutoDeleteMode);
+    QVERIFY(!s.w->state().AutoDeleteMode());
     s.cleanup().NextResult();
     s.w->ShowPage(gui::kScanTabStart);
     test::WriteFile(s.tree / "late.tmp", "late");

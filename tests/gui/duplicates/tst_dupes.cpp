@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,24 @@ void TestDupes::settingsDialogAndGroupEditor() {
     QCOMPARE(groups.back().wildcards, std::string("*.abc;*.xyz;"));
     QCOMPARE(groups[groups.size() - 2].id, std::string("New Group ID #2"));
     QCOMPARE(gui::ExtensionDescription("*.*"), QString());
+
+    // Each dialog's Help opens its own page of the shipped manual.
+    const struct {
+        QDialog* dialog;
+        const char* page;
+    } helps[] = {{&dialog, "search_settings.html"}, {&editor, "groups_editor.html"}};
+    for (const auto& help : helps) {
+        s.h.opened.clear();
+        auto* button = help.dialog->findChild<QPushButton*>("btnHelp");
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString("Help"));
+        Press(button);
+        QCOMPARE(s.h.opened.size(), 1);
+        const QUrl url = s.h.opened.front();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.fileName(), QString(help.page));
+        QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
+    }
 }
 
 QTEST_MAIN(TestDupes)
