@@ -261,7 +261,7 @@ std::vector<fs::path> TrashFoldersOf(const fs::path& item, const fs::path& dataH
         out.push_back(home / "Trash");
         return out;
     }
-    const fs::path top = topDirectory(probe, st.st_dev);
+    const fs::path top = topDirectory(probe, st.st_dev, mountOf(AT_FDCWD, probe.c_str()));
     const std::string id = std::to_string(::getuid());
     for (const fs::path& t : {top / ".Trash" / id, top / (".Trash-" + id)}) {
         struct stat ts {};
