@@ -79,6 +79,19 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+// No mounts on Windows: ok() is false and the tests that need one skip.
+ScopedMount ScopedMount::Bind(const fs::path&, const fs::path& at) { return ScopedMount(at, false); }
+
+ScopedMount ScopedMount::Tmpfs(const fs::path& at, const std::string&) { return ScopedMount(at, false); }
+
+ScopedMount::~ScopedMount() = default;
+
+// Windows has no per-process file size limit: ok() is false (scripts/test-windows
+// leaves out the tests that need it).
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long) {}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() = default;
+
 void WriteFile(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

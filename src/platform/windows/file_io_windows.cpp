@@ -162,6 +162,22 @@ std::unique_ptr<AppendFile> CreateAppendFile(const fs::path& path, std::string* 
     return std::make_unique<WindowsAppendFile>(std::move(h));
 }
 
+// Opened for appending with read and write sharing (no lock); anything but a disk file
+// (a device such as "NUL", a pipe, a folder) is refused.
+std::unique_ptr<AppendFile> OpenAppendFile(const fs::path& path, std::string* error) {
+    win::Handle h(CreateFileW(LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        fail(error, "cannot open " + path.string() + ": " + win::ErrorText(GetLastError()));
+        return nullptr;
+    }
+    if (!regularSize(h.get())) {
+        fail(error, path.string() + " is not a regular file");
+        return nullptr;
+    }
+    return std::make_unique<WindowsAppendFile>(std::move(h));
+}
+
 bool AppendToFile(const fs::path& path, std::string_view bytes) {
     win::Handle h(CreateFileW(LongPath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

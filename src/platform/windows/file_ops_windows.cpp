@@ -84,6 +84,7 @@ struct TreeOp {
     bool secure = false;
     std::vector<OpFailure>* failures = nullptr;
     std::vector<fs::path>* notOverwritten = nullptr;
+    std::vector<OpFailure>* partlyOverwritten = nullptr;
 };
 
 // Removes the entry at path; true when it no longer exists.
@@ -115,18 +116,22 @@ bool removeAt(const std::wstring& path, TreeOp& op) {
         if (RemoveDirectoryW(path.c_str())) return true;
         reason = reasonOf(GetLastError());
     } else {
+        bool overwritten = true;
+        std::string why;
         if (op.secure) {
             bool otherLinks = false;
-            std::string why;
             if (!overwrite(path, &why, &otherLinks)) {
-                if (!otherLinks) {
-                    op.failures->push_back({win::FromWide(path), "cannot overwrite: " + why});
-                    return false;
-                }
-                op.notOverwritten->push_back(win::FromWide(path));
+                // Other links keep the content: only this name goes.
+                if (otherLinks) op.notOverwritten->push_back(win::FromWide(path));
+                else overwritten = false;
             }
         }
-        if (deleteFile(path, attributes, reason)) return true;
+        if (deleteFile(path, attributes, reason)) {
+            // The user chose its removal: an overwrite that could not finish is told, and
+            // the file goes all the same.
+            if (!overwritten && op.partlyOverwritten) op.partlyOverwritten->push_back({win::FromWide(path), why});
+            return true;
+        }
     }
     op.failures->push_back({win::FromWide(path), reason});
     return false;
@@ -206,6 +211,77 @@ std::optional<EntryStatus> StatEntry(const PlacedEntry& entry, bool* missing) {
 // A volume mounted on a folder is a reparse point, and so a link here: never entered.
 bool IsMountPoint(const PlacedEntry&) { return false; }
 
+namespace {
+
+// A folder is a volume's mount point when the system names a volume for it (a junction
+// to another folder is not).
+bool isVolumeMountPoint(std::wstring path) {
+    if (path.empty() || path.back() != L'\\') path += L'\\';
+    wchar_t volume[MAX_PATH];
+    return GetVolumeNameForVolumeMountPointW(path.c_str(), volume, MAX_PATH) != 0;
+}
+
+// The folders volumes are mounted on (drive letters too), from the system's volume list.
+std::optional<std::vector<std::wstring>> volumeMountFolders() {
+    std::vector<std::wstring> out;
+    wchar_t volume[MAX_PATH];
+    HANDLE find = FindFirstVolumeW(volume, MAX_PATH);
+    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    do {
+        std::wstring names(1024, L'\0');
+        DWORD length = 0;
+        if (!GetVolumePathNamesForVolumeNameW(volume, names.data(), static_cast<DWORD>(names.size()), &length)) continue;
+        for (const wchar_t* n = names.c_str(); *n; n += wcslen(n) + 1) out.emplace_back(n);
+    } while (FindNextVolumeW(find, volume, MAX_PATH));
+    FindVolumeClose(find);
+    return out;
+}
+
+}  // namespace
+
+// A volume mounted on a folder at or below the entry (a rename would carry it along):
+// the entry itself is asked, then the system's list of volume mount folders. Junctions
+// and other links are links, moved as links, and do not count.
+bool HoldsMount(const PlacedEntry& entry, std::string* where) {
+    const std::wstring path = placedPath(entry);
+    const DWORD a = win::AttributesOf(path);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && isVolumeMountPoint(path)) {
+        if (where) *where = entry.path().string();
+        return true;
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return false;  // a link: never entered
+    auto folders = volumeMountFolders();
+    if (!folders) {
+        if (where) *where = "the volume list cannot be read for " + entry.path().string();
+        return true;
+    }
+    std::wstring place = win::WinPath(entry.realPath());
+    if (place.empty() || place.back() != L'\\') place += L'\\';
+    for (const auto& f : *folders) {
+        if (f.size() > place.size() &&
+            CompareStringOrdinal(f.data(), static_cast<int>(place.size()), place.data(), static_cast<int>(place.size()),
+                                 TRUE) == CSTR_EQUAL) {
+            if (where) *where = win::Utf8(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lock files the programs' Windows builds hold open without sharing while they
+// run: Firefox and Thunderbird "parent.lock", Chromium and its kin "lockfile".
+std::optional<std::string> HeldProgramLock(const fs::path& folder) {
+    for (const char* name : {"parent.lock", "lockfile"}) {
+        const std::wstring p = LongPath(folder / name);
+        if (win::AttributesOf(p) == INVALID_FILE_ATTRIBUTES) continue;
+        win::Handle h(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return std::string(name);
+    }
+    return std::nullopt;
+}
+
 bool IsEmptyFolder(const PlacedEntry& entry) {
     const std::wstring path = placedPath(entry);
     const DWORD a = win::AttributesOf(path);
@@ -257,11 +333,12 @@ bool RemoveTree(const fs::path& path, std::vector<OpFailure>& failures) {
 bool OverwriteFile(const fs::path& path, std::string* error) { return overwrite(LongPath(path), error); }
 
 bool SecureRemoveTree(const PlacedEntry& entry, std::vector<OpFailure>& failures,
-                      std::vector<fs::path>& notOverwritten) {
+                      std::vector<fs::path>& notOverwritten, std::vector<OpFailure>& partlyOverwritten) {
     TreeOp op;
     op.secure = true;
     op.failures = &failures;
     op.notOverwritten = &notOverwritten;
+    op.partlyOverwritten = &partlyOverwritten;
     return removeAt(placedPath(entry), op);
 }
 
