@@ -27,7 +27,7 @@ _tidyrex_cli() {
   esac
 
   if [[ -z $cmd ]]; then
-    COMPREPLY=($(compgen -W 'scan clean dupes analyze startup uninstall settings lists journal --help' -- "$cur"))
+    COMPREPLY=($(compgen -W 'scan clean dupes analyze startup uninstall settings lists journal help --help --version' -- "$cur"))
     return
   fi
 
@@ -36,7 +36,7 @@ _tidyrex_cli() {
     scan) opts="--masks --temp-folders --empty-folders --custom --quick --json"; files=dir ;;
     clean) opts="--masks --temp-folders --empty-folders --custom --quick --json --method --yes"; files=dir ;;
     dupes) opts="--mode --group --mask --by --json --save --load --auto-select --delete --link --method --yes"; files=dir ;;
-    analyze) opts="--json --total --cross-mounts"; files=dir ;;
+    analyze) opts="--json --total --cross-mounts --show-hidden"; files=dir ;;
     startup)
       subs="list disable enable delete create"
       case $sub in

@@ -40,10 +40,11 @@ TEST(DupesCli, FreshHomeSearchesTheDocumentsFolderWithTheStoredSettings) {
     WriteFile(home / "Documents/a/report.doc", "one");
     WriteFile(home / "Documents/b/report.doc", "three");  // same name, other size
     WriteFile(home / "Documents/c/notes.txt", "abc");
-    WriteFile(home / "Documents/d/notes.txt", "xyz");  // same name and size
+    WriteFile(home / "Documents/d/notes.txt", "abc");  // same name, size and content
+    WriteFile(home / "Documents/e/notes.txt", "xyz");  // same name and size, other bytes
     json out = Parse(RunCli({"dupes", "--json"}, home.path()));
     ASSERT_TRUE(out.is_object());
-    EXPECT_EQ(out["scanned"], 4);
+    EXPECT_EQ(out["scanned"], 5);
     EXPECT_EQ(out["duplicates"], 2);
     EXPECT_EQ(out["stopped"], false);
     ASSERT_EQ(out["groups"].size(), 1u);

@@ -240,7 +240,8 @@ TEST(CliExits, DupesDeleteWithoutACriterionIsRefused) {
              WriteFile(home / ".config/pelmora-tidyrex/current-user.reg",
                        "Pelmora Tidyrex registry hive, version 1\n"
                        "[\\Software\\Pelmora Software\\Tidyrex\\DupSettings]\n"
-                       "\"cb_FileName\"=dword:00000000\n\"cb_FileSize\"=dword:00000000\nEND\n");
+                       "\"cb_FileName\"=dword:00000000\n\"cb_FileSize\"=dword:00000000\n"
+                       "\"cb_Content\"=dword:00000000\nEND\n");
              return std::vector<std::string>{"--mode", "user", "--mask", "*", t.string()};
          }},
         {"--by naming none", [](const fs::path& t, const fs::path&) {

@@ -61,8 +61,9 @@ TEST(ListsShow, EveryListIsShown) {
         {"empty-exclusions", "pattern", "lost+found"},
     };
     for (auto& c : cases) EXPECT_TRUE(HasEntry(ShowJson(home.path(), c.list), c.key, c.value)) << c.list;
+    // Version-control folders are shipped as duplicate exclusions.
     json dupes = ShowJson(home.path(), "dupe-exclusions");
-    EXPECT_TRUE(dupes["entries"].empty());
+    EXPECT_FALSE(dupes["entries"].empty());
 }
 
 TEST(ListsShow, UserEntriesAndSkippedLinesAreReported) {

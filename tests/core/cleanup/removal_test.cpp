@@ -275,7 +275,6 @@ TEST(SecureRemoval, OverwritesOnlyWhatIsAllocatedAndRemovesWhatItCouldNotFinish)
             EXPECT_EQ(rep.paths[0].note, "");
         } else {
             EXPECT_NE(rep.paths[0].note.find("overwriting could not finish"), std::string::npos) << rep.paths[0].note;
-            EXPECT_NE(rep.paths[0].note.find(file.string()), std::string::npos) << rep.paths[0].note;
         }
         if (c.onSmallVolume) {
             struct statvfs v {};

@@ -61,10 +61,11 @@ struct Setup {
         Write(tree / "mid" / ".hidden", 500);
         Write(tree / "small" / "s", 1000);
         fs::create_directories(tree / "empty");
-        Write(tree / ".secret" / "x", 9000);
+        // Hidden entries of a folder get a [HIDDEN] row of their own (tested in the
+        // engine's analysis); here they lie inside a row's folder and count with it.
+        Write(tree / "mid" / ".secret" / "x", 0);
         Write(tree / "loose.txt", 400);
         Write(tree / "other.txt", 100);
-        Write(tree / ".dotfile", 7000);
         h.prompter.defaultAnswer = true;
         w = h.window();
         w->show();
@@ -275,17 +276,20 @@ void TestAnalyzer::addToScanPutsTheFolderIntoTheTargets() {
     add->trigger();
     add->trigger();  // a folder listed already is not added again
     const std::string expected = (s.tree / "mid").string() + "/";
-    QCOMPARE(QString::fromStdString(test::ReadFile(s.h.dataFolder() / "userpath.ini")),
-             QString::fromStdString(expected + "\r\n"));
+    // After the home folder that the first start adds, once.
+    const QString paths = QString::fromStdString(test::ReadFile(s.h.dataFolder() / "userpath.ini"));
+    QVERIFY2(paths.endsWith("\r\n" + QString::fromStdString(expected + "\r\n")), qPrintable(paths));
+    QCOMPARE(paths.count(QString::fromStdString(expected)), 1);
     // The cleanup's start page lists it as a folder to scan.
     QTreeWidget* targets = s.w->findChild<QTreeWidget*>("DriveListBox");
-    QCOMPARE(targets->topLevelItemCount(), 1);
-    QCOMPARE(targets->topLevelItem(0)->text(0), QString::fromStdString(expected));
-    QCOMPARE(targets->topLevelItem(0)->text(1), QString("Folder"));
+    // After the home folder of the first start.
+    QCOMPARE(targets->topLevelItemCount(), 2);
+    QCOMPARE(targets->topLevelItem(1)->text(0), QString::fromStdString(expected));
+    QCOMPARE(targets->topLevelItem(1)->text(1), QString("Folder"));
     // And still after the start page is built again.
     s.w->ShowPage(gui::kScanTabStart);
-    QCOMPARE(targets->topLevelItemCount(), 1);
-    QCOMPARE(targets->topLevelItem(0)->text(0), QString::fromStdString(expected));
+    QCOMPARE(targets->topLevelItemCount(), 2);
+    QCOMPARE(targets->topLevelItem(1)->text(0), QString::fromStdString(expected));
 }
 
 void TestAnalyzer::openInFileManager() {
@@ -362,7 +366,8 @@ void TestAnalyzer::stopKeepsWhatIsKnownAndTheWindowUsable() {
     QVERIFY(s.find<QToolButton>("MenuItem0")->isEnabled());
     QVERIFY(s.find<QToolButton>("btn_Analyzer_Refresh")->isEnabled());
     QVERIFY(!s.find<QToolButton>("btn_Analyzer_Diagram")->isEnabled());
-    QCOMPARE(s.status(), QString::fromStdString(many.string() + "/"));
+    // The status line says the analysis was stopped.
+    QVERIFY2(s.status().startsWith(QString::fromStdString(many.string() + "/ - ")), qPrintable(s.status()));
     // A new analysis runs to the end.
     s.module().setRowHook({});
     Press(s.find<QToolButton>("btn_Analyzer_Refresh"));

@@ -135,10 +135,10 @@ void TestCleanup::scanFilterExcludeAndTrash() {
     Options reread(*registry, s.h.dataFolder());
     QVERIFY(reread.exists("AutoCheckFF"));
 
-    // The group filter through the keyboard: "Backup files" alone.
+    // The group filter through the keyboard: "Editor backup copies (name ends with ~)" alone.
     QComboBox* groups = s.find<QComboBox>("TempList_Groups");
     QCOMPARE(groups->itemText(0), QString("All items"));
-    int backups = groups->findText("Backup files");
+    int backups = groups->findText("Editor backup copies (name ends with ~)");
     QVERIFY(backups > 0);
     groups->setFocus();
     groups->setCurrentIndex(backups - 1);
@@ -223,7 +223,7 @@ void TestCleanup::statisticsRowsAndGroups() {
     QMap<QString, QString> groups;
     for (int r = P::kFirstGroupRow; r < rows->rowCount(); ++r) groups[rows->item(r, 0)->text()] = rows->item(r, 1)->text();
     QCOMPARE(groups.value(" Temporary files"), QString("4"));
-    QCOMPARE(groups.value(" Backup files"), QString("1"));
+    QCOMPARE(groups.value(" Editor backup copies (name ends with ~)"), QString("1"));
     QCOMPARE(panel->modeLine()->text(), QString("Finished"));
     // A second scan starts from an empty list: the earlier marks are gone.
     s.w->ShowPage(gui::kScanTabStart);

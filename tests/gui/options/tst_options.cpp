@@ -193,8 +193,15 @@ private slots:
 
 void TestOptions::everyPageEditedIsKeptByOkWithOneHiveWrite() {
     Fixture f;
-    fs::create_directories(f.h.home() / "Hold");
-    f.chosenFolder = QString::fromStdString((f.h.home() / "Hold").string());
+    // Outside the home: the first start makes the home a folder to scan, and a holding
+    // folder inside a scanned folder is refused.
+    const fs::path hold = f.h.home().parent_path() / (f.h.home().filename().string() + "-Hold");
+    fs::create_directories(hold);
+    struct RemoveHold {
+        fs::path p;
+        ~RemoveHold() { std::error_code ec; fs::remove_all(p, ec); }
+    } removeHold{hold};
+    f.chosenFolder = QString::fromStdString(hold.string());
     f.open();
     QCOMPARE(f.d->currentPage(), int(TfrmOptions::kPropertiesPage));
     // Settings page: one box and the slider.
