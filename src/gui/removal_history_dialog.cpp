@@ -29,7 +29,7 @@ bool canRestore(UndoState s) { return s == UndoState::Restorable || s == UndoSta
 
 }  // namespace
 
-RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& main) : QDialog(main.frameWindow()), main_(main) {
+RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& host) : QDialog(host.frameWindow()), host_(host) {
     setObjectName("frmRemovalHistory");
     setWindowTitle(T("Title", "Removal history"));
     resize(860, 560);
@@ -64,7 +64,7 @@ RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& main) : QDialog(main.fram
     btnRestoreItems_->setObjectName("btnRestoreItems");
     btnRestoreRun_ = new QPushButton(T("btnRestoreRun", "Restore the whole &run"), this);
     btnRestoreRun_->setObjectName("btnRestoreRun");
-    btnStop_ = new QPushButton(main_.Text("Main", "Stop", "Stop"), this);
+    btnStop_ = new QPushButton(host_.Text("Main", "Stop", "Stop"), this);
     btnStop_->setObjectName("btnStop");
     btnStop_->setVisible(false);
     btnClose_ = new QPushButton(T("btnClose", "Close"), this);
@@ -88,7 +88,7 @@ RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& main) : QDialog(main.fram
     });
     connect(&jobs_, &JobRunner::finished, this, [this](bool) { restoreEnded(); });
     jobs_.setQuestionHandler([this](const QString& caption, const QString& text) {
-        return main_.prompter().question(this, caption, text);
+        return host_.prompter().question(this, caption, text);
     });
     reload();
 }
@@ -96,7 +96,7 @@ RemovalHistoryDialog::RemovalHistoryDialog(ModuleHost& main) : QDialog(main.fram
 RemovalHistoryDialog::~RemovalHistoryDialog() { jobs_.requestStop(); }
 
 QString RemovalHistoryDialog::T(std::string_view key, std::string_view def) const {
-    return main_.Text(kSection, key, def);
+    return host_.Text(kSection, key, def);
 }
 
 QString RemovalHistoryDialog::kindText(journal::RunKind kind) const {
@@ -122,7 +122,7 @@ QString RemovalHistoryDialog::stateText(UndoState s) const {
 }
 
 void RemovalHistoryDialog::reload() {
-    const auto folder = main_.journalPlace().folder;
+    const auto folder = host_.journalPlace().folder;
     const std::uint64_t chosen =
         runs_->currentItem() ? records_[static_cast<std::size_t>(runs_->indexOfTopLevelItem(runs_->currentItem()))].number : 0;
     records_.clear();
@@ -132,7 +132,7 @@ void RemovalHistoryDialog::reload() {
         if (auto r = journal::ReadJournal(f.path)) (r->run.kind == journal::RunKind::Restore ? restores : all).push_back(r->run);
     QSignalBlocker block(runs_);
     runs_->clear();
-    const platform::Locale* locale = main_.services().locale;
+    const platform::Locale* locale = host_.services().locale;
     // Newest first: the run just made is the one to undo.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         const journal::RunRecord& run = *it;
@@ -177,9 +177,9 @@ void RemovalHistoryDialog::showRun() {
         return;
     }
     const journal::RunRecord& run = records_[static_cast<std::size_t>(row)];
-    const auto folder = main_.journalPlace().folder;
+    const auto folder = host_.journalPlace().folder;
     plan_ = std::make_unique<journal::UndoPlan>(
-        journal::PlanUndo(run, journal::RestoresOf(folder, run.number), main_.services().env->dataHome()));
+        journal::PlanUndo(run, journal::RestoresOf(folder, run.number), host_.services().env->dataHome()));
     for (const auto& u : plan_->items) {
         auto* item = new QTreeWidgetItem(items_);
         item->setText(0, Q(u.path));
@@ -229,7 +229,7 @@ bool RemovalHistoryDialog::restore(bool wholeRun) {
         if (req.numbers.empty()) return false;
     }
     if (journal::ChosenItems(*plan_, req.numbers).empty()) return false;
-    req.journal = main_.journalPlace();
+    req.journal = host_.journalPlace();
     auto plan = std::make_shared<journal::UndoPlan>(*plan_);
     report_ = std::make_shared<journal::UndoReport>();
     auto report = report_;
@@ -273,12 +273,12 @@ void RemovalHistoryDialog::restoreEnded() {
     if (!r.journalError.empty()) text += "\n\n" + Q(r.journalError);
     reload();
     updateButtons();
-    main_.prompter().message(this, T("Title", "Removal history"), text, BoxIcon::Information);
+    host_.prompter().message(this, T("Title", "Removal history"), text, BoxIcon::Information);
     emit restoreFinished();
 }
 
-void ShowRemovalHistory(ModuleHost& main) {
-    RemovalHistoryDialog dialog(main);
+void ShowRemovalHistory(ModuleHost& host) {
+    RemovalHistoryDialog dialog(host);
     dialog.exec();
 }
 

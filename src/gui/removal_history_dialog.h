@@ -25,7 +25,7 @@ namespace tidyrex::gui {
 class RemovalHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RemovalHistoryDialog(ModuleHost& main);
+    explicit RemovalHistoryDialog(ModuleHost& host);
     ~RemovalHistoryDialog() override;
 
     // Reads the journal folder again and keeps the chosen run when it is still there.
@@ -49,7 +49,7 @@ private:
     QString stateText(journal::UndoState state) const;
     QString kindText(journal::RunKind kind) const;
 
-    ModuleHost& main_;
+    ModuleHost& host_;
     QTreeWidget* runs_ = nullptr;
     QTreeWidget* items_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -65,6 +65,6 @@ private:
 };
 
 // Shows the dialog modally over the main window.
-void ShowRemovalHistory(ModuleHost& main);
+void ShowRemovalHistory(ModuleHost& host);
 
 }  // namespace tidyrex::gui

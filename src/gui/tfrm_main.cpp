@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,7 +39,6 @@
 #include "gui/removal_history_dialog.h"
 #include "gui/update_check_run.h"
 #include "gui/icons.h"
-#include "gui/text_fit.h"
 #include "gui/analyzer/analyzer_module.h"
 #include "gui/analyzer/analyzer_page.h"
 #include "gui/cleanup/cleanup_module.h"

@@ -11,6 +11,25 @@
 
 namespace tidyrex::duplicates {
 
+journal::ItemIdentity PlannedIdentity(const std::string& path, bool withPermissions) {
+    journal::ItemIdentity id;
+    id.path = path;
+    id.type = "missing";
+    if (auto st = platform::StatEntry(path)) {
+        id.type = st->kind == platform::EntryKind::File ? "file" : "other";
+        id.device = st->device;
+        id.inode = st->inode;
+        id.size = st->size;
+        id.modifiedNs = st->modifiedNs;
+        if (withPermissions) {
+            id.mode = st->mode;
+            id.owner = st->owner;
+            id.group = st->group;
+        }
+    }
+    return id;
+}
+
 std::vector<std::string> CollectForDelete(const DupResults& results, std::optional<std::size_t> selectedRow) {
     std::vector<std::string> paths;
     const auto& rows = results.rows();
@@ -120,19 +139,7 @@ DeleteOutcome DeleteChecked(DupResults& results, RemovalKind method, const Delet
     if (!inUse) inUse = [](const std::filesystem::path& p) { return platform::IsFileInUse(p); };
     // The plan: every collected path, as it is on disk now.
     std::vector<journal::ItemIdentity> plan;
-    for (const auto& path : out.requested) {
-        journal::ItemIdentity id;
-        id.path = path;
-        id.type = "missing";
-        if (auto st = platform::StatEntry(path)) {
-            id.type = st->kind == platform::EntryKind::File ? "file" : "other";
-            id.device = st->device;
-            id.inode = st->inode;
-            id.size = st->size;
-            id.modifiedNs = st->modifiedNs;
-        }
-        plan.push_back(std::move(id));
-    }
+    for (const auto& path : out.requested) plan.push_back(PlannedIdentity(path));
     journal::RunJournal run(cb.journal, journal::RunKind::Duplicates, std::string(RemovalMethodName(method)), std::move(plan));
     bool stopped = false;
     const auto& rows = results.rows();

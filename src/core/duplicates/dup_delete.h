@@ -72,6 +72,10 @@ std::filesystem::path SearchRootOf(const std::filesystem::path& file,
 
 // The paths Delete would collect: checked file rows, or the selected file row alone.
 std::vector<std::string> CollectForDelete(const DupResults& results, std::optional<std::size_t> selectedRow);
+
+// A planned path as it is on disk now, for the run's journal; withPermissions also keeps
+// its mode and owner (what making a linked copy a separate file again needs).
+journal::ItemIdentity PlannedIdentity(const std::string& path, bool withPermissions = false);
 // How many groups would lose every existing copy.
 std::size_t GroupsLosingEveryCopy(const DupResults& results, const std::vector<std::string>& paths,
                                   const ExistsFn& exists = PathExists);

@@ -132,22 +132,7 @@ LinkRun LinkChecked(DupResults& results, platform::LinkKind kind, const LinkCall
     const auto rowOf = fileRows(results);
     // The plan: every checked path as it is now, with what a separate file needs again.
     std::vector<journal::ItemIdentity> plan;
-    for (const auto& p : paths) {
-        journal::ItemIdentity id;
-        id.path = p;
-        id.type = "missing";
-        if (auto st = platform::StatEntry(p)) {
-            id.type = st->kind == platform::EntryKind::File ? "file" : "other";
-            id.device = st->device;
-            id.inode = st->inode;
-            id.size = st->size;
-            id.modifiedNs = st->modifiedNs;
-            id.mode = st->mode;
-            id.owner = st->owner;
-            id.group = st->group;
-        }
-        plan.push_back(std::move(id));
-    }
+    for (const auto& p : paths) plan.push_back(PlannedIdentity(p, true));
     journal::RunJournal run(cb.journal, journal::RunKind::Duplicates, std::string(LinkMethodName(kind)), std::move(plan));
     for (std::size_t k = 0; k < paths.size(); ++k) {
         if (stop.stop_requested()) {
